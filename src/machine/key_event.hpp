@@ -1,0 +1,28 @@
+#pragma once
+// One key press as the keyboard hardware reports it, after the terminal's input has been
+// decoded. The machine hands these to the installed KeyboardHandler.
+#include <cstdint>
+
+namespace psr {
+
+struct KeyEvent {
+  enum class Kind : std::uint8_t {
+    Key,       // a key with a character code and/or scan code: queued for the program
+    Modifier,  // a key press that queues nothing (Shift, Ctrl, Alt, a lock key alone)
+    Break,     // Ctrl+Break: becomes the break request, never a queued key
+  };
+  Kind kind = Kind::Key;
+  // As the PC keyboard BIOS delivers them: character code 0 means "no character, see the
+  // scan code" (cursor keys, function keys, Alt+key). Ordinary characters carry scan 0.
+  std::uint8_t char_code = 0;
+  std::uint8_t scan_code = 0;
+
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+
+  static constexpr KeyEvent character(std::uint8_t code) { return {Kind::Key, code, 0}; }
+  static constexpr KeyEvent extended(std::uint8_t scan) { return {Kind::Key, 0, scan}; }
+  static constexpr KeyEvent modifier() { return {Kind::Modifier, 0, 0}; }
+  static constexpr KeyEvent ctrl_break() { return {Kind::Break, 0, 0}; }
+};
+
+}  // namespace psr

@@ -1,0 +1,16 @@
+#pragma once
+// Code page 437: every byte is a glyph. The display shows each cell's byte as the Unicode
+// character of its glyph; typed Unicode characters that the code page has become its byte.
+#include <cstdint>
+#include <optional>
+
+namespace psr {
+
+// The Unicode code point shown for a code page 437 byte. 0, 32 and 255 show blank.
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The code page 437 byte of a typed character: ASCII 32..126 as themselves, the glyphs of
+// 128..255 as their byte. Control-picture glyphs (1..31, 127) are not typed characters.
+std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
+
+}  // namespace psr
