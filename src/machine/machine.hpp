@@ -48,6 +48,13 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
+  // Takes the display and the keyboard over: from here on keys arrive raw and the video
+  // memory is what the display shows. Nothing is shown before this call.
+  virtual void take_over() = 0;
+  // Gives back everything take_over() changed; the display keeps what it shows, with the
+  // cursor where the video memory has it. Safe to call more than once.
+  virtual void give_back() = 0;
+
   // Monotonic time since the machine started.
   virtual Cycles now() = 0;
   // The local time of day (time zone and daylight saving as the system gives them), in
