@@ -22,7 +22,11 @@ inline constexpr std::int16_t kErrorOutOfRange = 5;
 inline constexpr std::int16_t kErrorNoStorage = 7;
 inline constexpr std::int16_t kErrorTextTooLong = 15;
 
-[[noreturn]] inline void raise_error(std::int16_t code) { throw ProgramError{code}; }
-[[noreturn]] inline void end_program() { throw ProgramEnd{}; }
+[[noreturn]] inline void raise_error(std::int16_t code) {
+  throw ProgramError{code};
+}
+[[noreturn]] inline void end_program() {
+  throw ProgramEnd{};
+}
 
 }  // namespace psr

@@ -24,7 +24,9 @@ struct VideoMemory {
   int cursor_column = 0;  // 0..kColumns-1
   bool cursor_visible = false;
 
-  ScreenCell& at(int row, int column) { return cells[static_cast<std::size_t>(row * kColumns + column)]; }
+  ScreenCell& at(int row, int column) {
+    return cells[static_cast<std::size_t>(row * kColumns + column)];
+  }
   const ScreenCell& at(int row, int column) const {
     return cells[static_cast<std::size_t>(row * kColumns + column)];
   }

@@ -1,0 +1,14 @@
+// psr: Paper-Scissors-Rock on the 80 x 25 colour text screen, in a terminal.
+#include <cstdio>
+
+#include "frame/program.hpp"
+#include "machine/terminal/terminal_machine.hpp"
+
+int main() {
+  if (!psr::terminal_attached()) {
+    std::fputs("psr: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  psr::TerminalMachine machine;
+  return psr::start_program(machine);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Runtime: the one instance of every service of the system for one run of the program,
+// on one machine. The program start creates it; everything else is passed it by
+// reference, so a test can build a fresh one on a simulated machine. No mutable globals.
+#include "console/keyboard.hpp"
+#include "console/text_screen.hpp"
+#include "machine/machine.hpp"
+#include "timing/clock.hpp"
+
+namespace psr {
+
+struct Runtime {
+  explicit Runtime(Machine& machine_)
+      : machine(machine_),
+        keyboard(machine_),
+        screen(machine_.video(), keyboard),
+        clock(machine_) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Machine& machine;
+  Keyboard keyboard;
+  TextScreen screen;
+  Clock clock;
+};
+
+}  // namespace psr

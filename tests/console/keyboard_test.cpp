@@ -1,0 +1,90 @@
+#include "console/keyboard.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/program_exit.hpp"
+#include "support/simulated_machine.hpp"
+
+namespace psr {
+namespace {
+
+Text bytes(std::initializer_list<int> values) {
+  Text text;
+  for (int v : values) text += static_cast<char>(v);
+  return text;
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  test::SimulatedMachine machine;
+  Keyboard keyboard{machine};
+};
+
+TEST_F(KeyboardTest, KeysBecomeKeyTexts) {
+  const struct {
+    KeyEvent event;
+    Text want;
+  } cases[] = {
+      {KeyEvent::character('a'), "a"},
+      {KeyEvent::character(27), bytes({27})},
+      {KeyEvent::character(13), bytes({13})},
+      {KeyEvent::character(3), bytes({3})},
+      {KeyEvent::extended(72), bytes({0, 72})},
+      {KeyEvent::extended(133), bytes({0, 133})},
+      {{KeyEvent::Kind::Key, 0xE0, 0x48}, bytes({0, 0x48})},  // the separate cursor block
+      {KeyEvent::character(0xE0), bytes({0xE0})},             // alpha, typed as a character
+  };
+  for (const auto& c : cases) {
+    keyboard.on_key_event(c.event);
+    EXPECT_TRUE(keyboard.key_waiting());
+    EXPECT_EQ(keyboard.read_key(), c.want);
+  }
+  EXPECT_FALSE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.read_key(), "");
+}
+
+TEST_F(KeyboardTest, LookAheadKeepsTheKeyUntilRead) {
+  keyboard.on_key_event(KeyEvent::character('p'));
+  keyboard.on_key_event(KeyEvent::character('q'));
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.read_key(), "p");
+  EXPECT_EQ(keyboard.read_key(), "q");
+  EXPECT_FALSE(keyboard.key_waiting());
+}
+
+TEST_F(KeyboardTest, QueueHoldsFifteenKeysAndDropsFurtherOnes) {
+  for (int i = 0; i < 20; ++i)
+    keyboard.on_key_event(KeyEvent::character(static_cast<std::uint8_t>('a' + i)));
+  Text read;
+  while (keyboard.key_waiting()) read += keyboard.read_key();
+  EXPECT_EQ(read, "abcdefghijklmno");
+}
+
+TEST_F(KeyboardTest, EveryPressSetsKeyDownButOnlyKeysQueue) {
+  for (const KeyEvent& event :
+       {KeyEvent::modifier(), KeyEvent::ctrl_break(), KeyEvent::character('x')}) {
+    keyboard.clear_key_down();
+    keyboard.on_key_event(event);
+    EXPECT_TRUE(keyboard.key_down());
+  }
+  EXPECT_TRUE(keyboard.break_requested());
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_THROW(keyboard.read_key(), ProgramEnd);
+  EXPECT_FALSE(keyboard.key_waiting()) << "the modifier and the break queued nothing";
+}
+
+TEST_F(KeyboardTest, BreakActsAtTheNextReadOfAWaitingKeyAndDiscardsAll) {
+  keyboard.on_key_event(KeyEvent::ctrl_break());
+  EXPECT_FALSE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.read_key(), "") << "no key waiting: the break waits too";
+  EXPECT_TRUE(keyboard.break_requested());
+  keyboard.on_key_event(KeyEvent::character('a'));
+  keyboard.on_key_event(KeyEvent::character('b'));
+  EXPECT_THROW(keyboard.read_key(), ProgramEnd);
+  EXPECT_FALSE(keyboard.break_requested());
+  EXPECT_FALSE(keyboard.key_waiting());
+}
+
+}  // namespace
+}  // namespace psr
