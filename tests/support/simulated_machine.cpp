@@ -1,8 +1,17 @@
 #include "support/simulated_machine.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace psr::test {
+
+SimulatedMachine::~SimulatedMachine() {
+  if (!looks_.empty()) {
+    ADD_FAILURE() << looks_.size() << " look(s) never reached, the first at cycle "
+                  << looks_.begin()->first;
+  }
+}
 
 void SimulatedMachine::type_at(Cycles at, std::string_view keys, Cycles gap) {
   for (char c : keys) {

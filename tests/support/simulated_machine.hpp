@@ -33,6 +33,10 @@ class SimulatedMachine final : public Machine {
   static constexpr Cycles kTimeLimit = 2 * 86400 * kCyclesPerSecond;
 
   SimulatedMachine() = default;
+  // A look that the program never reached is a failed expectation.
+  ~SimulatedMachine() override;
+  SimulatedMachine(const SimulatedMachine&) = delete;
+  SimulatedMachine& operator=(const SimulatedMachine&) = delete;
 
   // Script.
   void set_start_tick(std::uint32_t ticks_since_midnight, Cycles phase = 0) {
