@@ -1,8 +1,33 @@
 #include "console/keyboard.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/program_exit.hpp"
 
 namespace psr {
+namespace {
+
+// Scan codes (with character code 0) that only the enhanced keyboard functions deliver.
+constexpr std::uint8_t kEnhancedOnlyScanCodes[] = {
+    0x01,                                            // Alt+Esc
+    0x0E,                                            // Alt+Backspace
+    0x1A, 0x1B, 0x1C,                                // Alt+[  Alt+]  Alt+Enter
+    0x27, 0x28, 0x29, 0x2B,                          // Alt+;  Alt+'  Alt+`  Alt+backslash
+    0x33, 0x34, 0x35, 0x37,                          // Alt+,  Alt+.  Alt+/  Alt+keypad *
+    0x4A, 0x4C, 0x4E,                                // Alt+keypad -, keypad 5, Alt+keypad +
+    0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C,  // F11 F12 with Shift, Ctrl, Alt
+    0x8D, 0x8E, 0x8F, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96,  // Ctrl+Up ... Ctrl+keypad *
+    0x97, 0x98, 0x99, 0x9B, 0x9D, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3,  // Alt+cursor block
+    0xA4, 0xA5, 0xA6,  // Alt+keypad /  Alt+Tab  Alt+keypad Enter
+};
+
+bool enhanced_only(const KeyEvent& event) {
+  return event.char_code == 0 && std::ranges::find(kEnhancedOnlyScanCodes, event.scan_code) !=
+                                     std::end(kEnhancedOnlyScanCodes);
+}
+
+}  // namespace
 
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
@@ -15,6 +40,7 @@ void Keyboard::on_key_event(const KeyEvent& event) {
     case KeyEvent::Kind::Modifier:
       return;
     case KeyEvent::Kind::Key:
+      if (standard_functions_ && enhanced_only(event)) return;
       if (queue_count_ == kQueueCapacity) return;  // the BIOS drops keys beyond 15
       queue_[(queue_head_ + queue_count_) % kQueueCapacity] = {event.char_code, event.scan_code};
       ++queue_count_;

@@ -35,6 +35,11 @@ class Keyboard final : public KeyboardHandler {
   // Sleeps until a key is waiting.
   void wait_for_key();
 
+  // The standard keyboard functions instead of the enhanced ones: keys that only an
+  // enhanced keyboard delivers (F11, F12, Ctrl and Alt with the cursor block, ...) are
+  // then not queued, though their press is still seen.
+  void use_standard_functions(bool standard) { standard_functions_ = standard; }
+
   bool key_down() const { return key_down_; }
   void clear_key_down() { key_down_ = false; }
   bool break_requested() const { return break_requested_; }
@@ -54,6 +59,7 @@ class Keyboard final : public KeyboardHandler {
   QueuedKey look_ahead_{};
   bool key_down_ = false;
   bool break_requested_ = false;
+  bool standard_functions_ = false;
 };
 
 }  // namespace psr

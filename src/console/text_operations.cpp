@@ -36,7 +36,7 @@ Text to_upper(const Text& text) {
 }
 
 Text char_text(std::int16_t code) {
-  if (code < 0 || code > 255) raise_error(kErrorOutOfRange);
+  if (code < 0 || code > 255) raise_error(kErrorOutOfRange, FailingCall::CharText);
   return Text(1, static_cast<char>(code));
 }
 
@@ -49,7 +49,8 @@ std::int16_t count_in_set(const Text& text, const Text& set) {
 }
 
 Text concat(const Text& first, const Text& second) {
-  if (first.size() + second.size() > kMaxTextBytes) raise_error(kErrorTextTooLong);
+  if (first.size() + second.size() > kMaxTextBytes)
+    raise_error(kErrorTextTooLong, FailingCall::Concat);
   return first + second;
 }
 

@@ -28,7 +28,7 @@ void TextScreen::set_width(std::int16_t columns, std::int16_t rows) {
   // A terminal shows the 80 x 25 display only.
   const bool displayable =
       wanted_columns == VideoMemory::kColumns && wanted_rows == VideoMemory::kRows;
-  if (!accepted || !displayable) raise_error(kErrorOutOfRange);
+  if (!accepted || !displayable) raise_error(kErrorOutOfRange, FailingCall::SetWidth);
   attribute_ = kStartAttribute;
 }
 
@@ -37,17 +37,17 @@ void TextScreen::set_colors(std::optional<std::int16_t> foreground,
                             std::optional<std::int16_t> border) {
   if (foreground) {
     const auto f = static_cast<std::uint16_t>(*foreground);
-    if (f > 31) raise_error(kErrorOutOfRange);
+    if (f > 31) raise_error(kErrorOutOfRange, FailingCall::SetColors);
     attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (f & 0x0F) | (f >= 16 ? 0x80 : 0));
   }
   if (background) {
     const auto b = static_cast<std::uint16_t>(*background);
-    if (b > 15) raise_error(kErrorOutOfRange);
+    if (b > 15) raise_error(kErrorOutOfRange, FailingCall::SetColors);
     attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((b & 0x07) << 4));
   }
   if (border) {
     const auto n = static_cast<std::uint16_t>(*border);
-    if (n > 15) raise_error(kErrorOutOfRange);
+    if (n > 15) raise_error(kErrorOutOfRange, FailingCall::SetColors);
     border_ = static_cast<std::int16_t>(n);  // a terminal has no border to colour
   }
 }
@@ -63,8 +63,10 @@ void TextScreen::clear_screen() {
 void TextScreen::locate(std::int16_t row, std::int16_t column) {
   const bool keep_row = row == kKeepCoordinate;
   const bool keep_column = column == kKeepCoordinate;
-  if (!keep_row && (row < 1 || row > rows_)) raise_error(kErrorOutOfRange);
-  if (!keep_column && (column < 1 || column > columns_)) raise_error(kErrorOutOfRange);
+  if (!keep_row && (row < 1 || row > rows_)) raise_error(kErrorOutOfRange, FailingCall::Locate);
+  if (!keep_column && (column < 1 || column > columns_)) {
+    raise_error(kErrorOutOfRange, FailingCall::Locate);
+  }
   if (!keep_row) row_ = row;
   if (!keep_column) column_ = column;
   wrap_pending_ = false;

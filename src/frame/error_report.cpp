@@ -15,7 +15,9 @@ void report_error(Runtime& runtime, const ProgramError& error) {
   screen.reset_to_start_state();
   screen.end_line();
   screen.print_text("Error" + error_number_text(error.code));
-  if (error.call_site != 0) screen.print_text(" at pgm-ctr:" + error_number_text(error.call_site));
+  if (error.call != FailingCall::Unknown) {
+    screen.print_text(" at pgm-ctr:" + error_number_text(static_cast<int>(error.call)));
+  }
   end_program();
 }
 

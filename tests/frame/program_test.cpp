@@ -1,0 +1,132 @@
+#include "frame/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/text_operations.hpp"
+#include "frame/error_report.hpp"
+#include "frame/settings.hpp"
+#include "support/simulated_machine.hpp"
+
+namespace psr {
+namespace {
+
+using test::SimulatedMachine;
+
+constexpr Cycles kSecond = kCyclesPerSecond;
+
+TEST(Settings, FirstLetterDecides) {
+  const struct {
+    std::optional<std::string> value;
+    Setting want;
+  } cases[] = {
+      {std::nullopt, Setting::NotGiven},
+      {"", Setting::NotGiven},
+      {"yes", Setting::Yes},
+      {"Y", Setting::Yes},
+      {"true", Setting::Yes},
+      {"T", Setting::Yes},
+      {"no", Setting::No},
+      {"N", Setting::No},
+      {"false", Setting::No},
+      {"f", Setting::No},
+      {"1", Setting::NotGiven},
+      {" yes", Setting::NotGiven},
+      {"maybe", Setting::NotGiven},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(setting_value(c.value), c.want) << c.value.value_or("(unset)");
+
+  SimulatedMachine machine;
+  machine.set_environment("101KEY", "n");
+  machine.set_environment("VGA", "y");
+  machine.set_environment("87x", "y");  // only the exact name counts
+  const Settings settings = read_settings(machine);
+  EXPECT_EQ(settings.enhanced_keyboard, Setting::No);
+  EXPECT_EQ(settings.vga, Setting::Yes);
+  EXPECT_EQ(settings.coprocessor, Setting::NotGiven);
+  EXPECT_EQ(settings.snow_check, Setting::NotGiven);
+}
+
+TEST(ProgramStart, RefusalsInTheirOrderWithNothingElseShown) {
+  const struct {
+    int os_version;
+    bool memory;
+    const char* want_output;
+  } cases[] = {
+      {1, true, "No DOS 2.0+"},
+      {1, false, "No DOS 2.0+"},
+      {2, false, "Program too big"},
+  };
+  for (const auto& c : cases) {
+    SimulatedMachine machine;
+    machine.set_os_major_version(c.os_version);
+    machine.set_memory_available(c.memory);
+    EXPECT_EQ(start_program(machine), 0);
+    EXPECT_EQ(machine.standard_output(), c.want_output);
+    EXPECT_FALSE(machine.taken_over()) << c.want_output;
+    EXPECT_EQ(machine.give_backs(), 0);
+  }
+}
+
+TEST(ProgramStart, StandardKeyboardFunctionsDropEnhancedOnlyKeys) {
+  // Alt+keypad + (0, 0x4E: "N") answers the title question, but only the enhanced keyboard
+  // functions deliver it.
+  for (const char* setting : {"yes", "no"}) {
+    SimulatedMachine machine;
+    machine.set_environment("101KEY", setting);
+    machine.press_at(kSecond, KeyEvent::extended(0x4E));
+    const bool standard = setting[0] == 'n';
+    if (standard) {
+      machine.look_at(2 * kSecond, [&] {
+        EXPECT_EQ(machine.row_text(5).substr(62), Text(18, ' ')) << "nothing echoed";
+      });
+      machine.type_at(3 * kSecond, "n");
+    }
+    EXPECT_EQ(start_program(machine), 0);
+    EXPECT_EQ(machine.row_text(10).substr(4, 8), "Thanks F") << setting;
+    EXPECT_EQ(machine.pending_key_events(), 0u) << setting;
+  }
+}
+
+TEST(ErrorReport, WritesTheLineInLightGreyBelowTheCursorLeavingTheCyanCells) {
+  SimulatedMachine machine;
+  Runtime runtime(machine);
+  machine.set_keyboard_handler(&runtime.keyboard);
+  runtime.screen.set_colors(15, 3);
+  runtime.screen.clear_screen();
+  runtime.screen.locate(5, 10);
+  runtime.screen.print_text("abc");
+  try {
+    runtime.screen.locate(26, 1);
+    FAIL() << "locate(26, 1) was accepted";
+  } catch (const ProgramError& error) {
+    EXPECT_THROW(report_error(runtime, error), ProgramEnd);
+  }
+  const std::string line = "Error 5 at pgm-ctr: 3";
+  for (int row = 1; row <= VideoMemory::kRows; ++row) {
+    for (int column = 1; column <= VideoMemory::kColumns; ++column) {
+      const ScreenCell cell = machine.video().at(row - 1, column - 1);
+      if (row == 6 && column <= static_cast<int>(line.size())) {
+        EXPECT_EQ(cell, (ScreenCell{static_cast<std::uint8_t>(line[column - 1u]), 7}))
+            << "column " << column;
+      } else if (row == 5 && column >= 10 && column < 13) {
+        EXPECT_EQ(cell.character, "abc"[column - 10]);
+      } else {
+        ASSERT_EQ(cell, (ScreenCell{32, 0x3F})) << "row " << row << " column " << column;
+      }
+    }
+  }
+  // The line is not ended.
+  EXPECT_EQ(machine.video().cursor_row + 1, 6);
+  EXPECT_EQ(machine.video().cursor_column + 1, static_cast<int>(line.size()) + 1);
+}
+
+TEST(ErrorReport, NumbersAsTheLineWritesThem) {
+  EXPECT_EQ(error_number_text(5), " 5");
+  EXPECT_EQ(error_number_text(15), " 15");
+  EXPECT_EQ(error_number_text(-7), "-7");
+  EXPECT_EQ(error_number_text(0), " 0");
+}
+
+}  // namespace
+}  // namespace psr
