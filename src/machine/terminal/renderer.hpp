@@ -5,7 +5,9 @@
 // answers only the difference, inside synchronized-output brackets (CSI ? 2026 h / l).
 // Every cell is written by position (the terminal's autowrap is off while the program
 // runs), the bottom-right one included; no byte of any cell reaches the terminal as a
-// control code.
+// control code. Between frames it leaves the terminal's attributes at their defaults; whoever
+// else writes to the terminal and may have changed what it shows calls invalidate().
+#include <array>
 #include <string>
 
 #include "machine/video_memory.hpp"
@@ -36,8 +38,17 @@ class Renderer {
   void invalidate();
 
  private:
+  enum class CursorShown { Unknown, Hidden, Visible };
+
   ColorMode mode_;
-  // The implementation keeps the last frame, the size it was drawn for and its own state.
+  // What the terminal shows in its top-left cells (the notice included), row by row with
+  // VideoMemory's stride; only the part inside shown_size_ means anything.
+  std::array<ScreenCell, VideoMemory::kColumns * VideoMemory::kRows> shown_{};
+  TerminalSize shown_size_{};
+  bool shown_valid_ = false;  // false before the first frame and after invalidate()
+  CursorShown cursor_shown_ = CursorShown::Unknown;
+  int cursor_shown_row_ = 0;  // 0-based, meaningful while the cursor is shown
+  int cursor_shown_column_ = 0;
 };
 
 }  // namespace psr
