@@ -9,8 +9,9 @@
 // | Ansi16    | 30 + i (0-7), 90 + i (8-15) | 40 + i      |
 // | TrueColor | 38;2;r;g;b                  | 48;2;r;g;b  |
 //
-// i is the ANSI index of the colour: the PC puts blue at 1 and red at 4, ANSI the other way
-// round, so PC 0..7 are ANSI 0, 4, 2, 6, 1, 5, 3, 7. Bright is never drawn as bold.
+// i is the ANSI index of the colour (of its dark form for 8-15): the PC puts blue at 1 and
+// red at 4, ANSI the other way round, so PC 0..7 are ANSI 0, 4, 2, 6, 1, 5, 3, 7. Bright is
+// never drawn as bold.
 #include <array>
 #include <cstdint>
 #include <string>
