@@ -5,7 +5,9 @@
 #include "game/game_state.hpp"
 #include "game/game_steps.hpp"
 #include "game/game_texts.hpp"
+#include "game/turn.hpp"
 #include "timing/pause.hpp"
+#include "timing/time_of_day.hpp"
 
 namespace psr {
 namespace {
@@ -66,6 +68,8 @@ void run_game(Runtime& rt) {
   GameState game;
   game.opening_tune = Text(kOpeningTune);
   rt.screen.set_width(80);
+  // The only seeding: the draws of the whole run follow from the tick at start.
+  rt.random.randomize(seconds_since_midnight(rt.clock));
   rt.screen.set_colors(kForeground, kBackground);
   rt.screen.clear_screen();
 
@@ -79,7 +83,10 @@ void run_game(Runtime& rt) {
   for (;;) {
     draw_menu(rt);
     take_menu_key(rt, game);
-    // P, S and R start no turn yet: an accepted key that matches nothing redraws the menu.
+    // An accepted key that matches none of the four (a two-byte key) redraws the menu.
+    if (texts_equal(game.menu_key, "P")) play_turn(rt, game, Choice::Paper);
+    if (texts_equal(game.menu_key, "S")) play_turn(rt, game, Choice::Scissors);
+    if (texts_equal(game.menu_key, "R")) play_turn(rt, game, Choice::Rock);
     if (texts_equal(game.menu_key, "Q")) say_goodbye(rt);
     flush_keys(rt);
   }

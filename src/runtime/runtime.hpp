@@ -6,6 +6,7 @@
 #include "console/text_screen.hpp"
 #include "machine/machine.hpp"
 #include "timing/clock.hpp"
+#include "timing/random_source.hpp"
 
 namespace psr {
 
@@ -22,6 +23,7 @@ struct Runtime {
   Keyboard keyboard;
   TextScreen screen;
   Clock clock;
+  RandomSource random;
 };
 
 }  // namespace psr

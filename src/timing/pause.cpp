@@ -1,11 +1,44 @@
 #include "timing/pause.hpp"
 
-namespace psr {
+#include <cmath>
+#include <cstdint>
 
-void pause_seconds(double /*seconds*/, Keyboard& keyboard, Clock& /*clock*/, Machine& machine) {
-  // Only the wait for a key (0 seconds) so far.
+#include "core/program_exit.hpp"
+#include "timing/time_of_day.hpp"
+
+namespace psr {
+namespace {
+
+std::uint16_t low_word(std::uint32_t tick_count) {
+  return static_cast<std::uint16_t>(tick_count & 0xFFFF);
+}
+
+}  // namespace
+
+void pause_seconds(double seconds, Keyboard& keyboard, Clock& clock, Machine& machine) {
+  // Written so that NaN is refused too.
+  if (!(seconds >= 0.0 && seconds <= kLongestPauseSeconds)) raise_error(kErrorOutOfRange);
+  // Nearest, ties to even: the program never leaves the default rounding mode.
+  auto ticks_left = static_cast<std::uint32_t>(std::nearbyint(seconds * kTimerTicksPerSecond));
+  // Only presses from here on count; a key still queued from before does not.
   keyboard.clear_key_down();
-  while (!keyboard.key_down()) machine.wait_until(kForever);
+
+  if (ticks_left == 0) {
+    while (!keyboard.key_down()) machine.wait_until(kForever);
+    return;
+  }
+  // The flag is looked at before each tick wait and not after the last one, so a pause
+  // of N ticks lasts N - 1 to N ticks depending on where in a tick it began.
+  while (!keyboard.key_down()) {
+    wait_next_tick(clock, machine);
+    if (--ticks_left == 0) return;
+  }
+}
+
+void wait_next_tick(Clock& clock, Machine& machine) {
+  const std::uint16_t start = low_word(clock.tick_count());
+  // The machine's wait also returns on key events; those only send it back to sleep.
+  while (low_word(clock.tick_count()) == start) machine.wait_until(clock.next_tick_at());
 }
 
 }  // namespace psr

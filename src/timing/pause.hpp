@@ -1,13 +1,27 @@
 #pragma once
 // The timed pause: holds the program for a number of seconds, counted in whole timer
-// ticks, and ends early at the first key press made after it began. It never takes a key
-// away: the key that ends it stays waiting.
+// ticks of the clock (65,536 / 1,193,180 s), and ends early on the first key press made
+// after it began, as the key-down flag shows it. It never takes a key away: the key that
+// ends it stays waiting. A duration that comes to 0 ticks waits for a key with no limit.
+//
+// It sleeps in the machine's wait between tick boundaries rather than polling: a key
+// press still ends it at the next boundary, at most one tick after the press, just as a
+// busy poll of the tick count would. Program thread only.
 #include "console/keyboard.hpp"
 #include "machine/machine.hpp"
 #include "timing/clock.hpp"
 
 namespace psr {
 
+// The longest pause accepted, in seconds (one day).
+inline constexpr double kLongestPauseSeconds = 86'400.0;
+
+// Raises error 5 for a duration outside 0..86,400 s (the key-down flag is then left as
+// it was); otherwise clears the key-down flag and waits.
 void pause_seconds(double seconds, Keyboard& keyboard, Clock& clock, Machine& machine);
+
+// Returns once the low 16 bits of the tick count differ from their value at the call.
+// Key presses do not end it.
+void wait_next_tick(Clock& clock, Machine& machine);
 
 }  // namespace psr
