@@ -1,0 +1,34 @@
+#pragma once
+// The terminal's line discipline: the one place that knows termios.
+//
+// Raw mode is what the keyboard hardware gives a PC program: every byte at once, no echo,
+// no line editing, no signals from Ctrl+C / Ctrl+Z / Ctrl+\, no flow control from
+// Ctrl+S / Ctrl+Q. Output processing stays as found, so a line feed still returns the
+// carriage on terminals that expect it.
+//
+// The mode found by take_raw_mode() is kept in process-wide storage, because
+// leave_raw_mode() must work from a signal handler: it only calls tcsetattr().
+#include <optional>
+
+#include "machine/terminal/renderer.hpp"
+
+namespace psr::posix {
+
+// Remembers the mode of the terminal on `fd` and switches it to raw mode. Input typed
+// before is kept: it becomes the first keys. False when `fd` is not a terminal or
+// refuses the mode.
+bool take_raw_mode(int fd) noexcept;
+
+// Raw mode again, derived from the mode remembered (after the terminal was given back
+// for a while, as when the program was stopped and continued).
+bool reapply_raw_mode() noexcept;
+
+// Puts the mode found back, discarding input not yet read (stray keys and late answers
+// to queries must not reach the shell). Does nothing when raw mode was never entered.
+// Async-signal-safe.
+void leave_raw_mode() noexcept;
+
+// The terminal's size in cells; nothing when the terminal does not tell.
+std::optional<TerminalSize> window_size(int fd) noexcept;
+
+}  // namespace psr::posix

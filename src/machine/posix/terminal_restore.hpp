@@ -1,0 +1,43 @@
+#pragma once
+// The one way the terminal is given back, on every way out: the normal end, a signal
+// from outside, a crash, an uncaught exception, the terminal going away.
+//
+// While the terminal is held, this record knows what was changed: raw mode, autowrap off,
+// cursor hidden, the kitty keyboard flags pushed or not, synchronized output possibly
+// open, standard error pointed away. restore_terminal() undoes all of it once; a second
+// call finds nothing held and does nothing. The bytes it writes are prepared before, so
+// that from a signal handler it only calls write(), tcsetattr() and dup2().
+//
+// Process-wide by nature (signal handlers reach it); one terminal per process. The
+// setters are called from the program's thread; restore_terminal() from any thread or
+// signal handler.
+namespace psr::posix {
+
+// From here on the terminal on `output_fd` counts as held. `saved_stderr_fd` is a
+// duplicate of standard error as found (or -1): it is put back on fd 2 and closed.
+void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept;
+
+// Whether the kitty keyboard flags were pushed and must be popped.
+void set_restore_kitty_pushed(bool pushed) noexcept;
+
+// Where the cursor is to stand when the terminal is given back, 1-based (the last
+// frame's cursor position).
+void set_restore_cursor(int row, int column) noexcept;
+
+bool terminal_held() noexcept;
+
+// Points standard error at /dev/null (libraries must not write on the display) and
+// answers a duplicate of what it was, for arm_terminal_restore(); -1 when it could not.
+int point_stderr_away() noexcept;
+
+// Gives the terminal back if it is held: ends synchronized output, pops the kitty flags
+// if pushed, resets the colours, turns autowrap on, places and shows the cursor, puts the
+// line discipline back (dropping unread input) and standard error. True when it did.
+// Async-signal-safe; safe to call any number of times.
+bool restore_terminal() noexcept;
+
+// Writes all of `size` bytes, going on after partial writes and interruptions. False on
+// an error of the descriptor. Async-signal-safe.
+bool write_fully(int fd, const char* data, unsigned long size) noexcept;
+
+}  // namespace psr::posix

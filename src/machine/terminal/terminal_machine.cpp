@@ -1,0 +1,303 @@
+#include "machine/terminal/terminal_machine.hpp"
+
+#include <signal.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "machine/posix/raw_terminal.hpp"
+#include "machine/posix/signals.hpp"
+#include "machine/posix/terminal_restore.hpp"
+
+namespace psr {
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
+
+// Autowrap off (the bottom-right cell must not scroll), cursor hidden until the video
+// memory shows it, then the two queries: the kitty keyboard flags and the primary device
+// attributes. Every terminal answers the second, so an answer to the first arrives before
+// it or never, and waiting for it costs nothing.
+constexpr std::string_view kHoldModes = "\x1b[0m\x1b[?7l\x1b[?25l";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kQueries = "\x1b[?u\x1b[c";
+// Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
+constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
+
+std::int64_t clock_ns(clockid_t clock) {
+  timespec time{};
+  clock_gettime(clock, &time);
+  return std::int64_t{time.tv_sec} * kNsPerSecond + time.tv_nsec;
+}
+
+// Exact: whole seconds and the remainder apart, so nothing overflows or drifts.
+Cycles cycles_from_ns(std::int64_t ns) {
+  if (ns <= 0) return 0;
+  const auto seconds = static_cast<Cycles>(ns / kNsPerSecond);
+  const auto rest_ns = static_cast<Cycles>(ns % kNsPerSecond);
+  return seconds * kCyclesPerSecond + rest_ns * kCyclesPerSecond / kNsPerSecond;
+}
+
+// The first nanosecond at which cycles_from_ns() reaches `cycles`; nothing when that lies
+// beyond any clock (kForever).
+std::optional<std::int64_t> ns_from_cycles(Cycles cycles) {
+  const Cycles seconds = cycles / kCyclesPerSecond;
+  const Cycles rest = cycles % kCyclesPerSecond;
+  if (seconds > Cycles{INT64_MAX / kNsPerSecond - 1}) return std::nullopt;
+  const Cycles rest_ns = (rest * kNsPerSecond + kCyclesPerSecond - 1) / kCyclesPerSecond;
+  return static_cast<std::int64_t>(seconds * kNsPerSecond + rest_ns);
+}
+
+ColorMode color_mode_from_environment() {
+  const char* colorterm = std::getenv("COLORTERM");
+  const std::string_view value = colorterm != nullptr ? colorterm : "";
+  return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
+}
+
+// Leaves the old contents of the terminal in its scrollback rather than overwriting them:
+// from the bottom row, one line feed per row scrolls all of it up and out.
+std::string push_into_scrollback(TerminalSize size) {
+  std::string bytes = "\x1b[" + std::to_string(size.rows) + ";1H";
+  bytes.append(static_cast<std::size_t>(size.rows), '\n');
+  bytes += kClearScreen;
+  return bytes;
+}
+
+}  // namespace
+
+bool terminal_attached() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+TerminalMachine::TerminalMachine()
+    : start_ns_(clock_ns(CLOCK_MONOTONIC)), tone_output_(&wake_from_tone_output, this) {}
+
+TerminalMachine::~TerminalMachine() {
+  give_back();
+}
+
+void TerminalMachine::wake_from_tone_output(void* context) noexcept {
+  static_cast<const TerminalMachine*>(context)->events_.wake();
+}
+
+void TerminalMachine::take_over() {
+  if (held_) return;
+  // The signals that give the terminal back wait until everything is in place, so none
+  // of them can find the terminal half taken.
+  sigset_t ending{};
+  sigemptyset(&ending);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT}) {
+    sigaddset(&ending, signal_number);
+  }
+  sigset_t previous_mask{};
+  pthread_sigmask(SIG_BLOCK, &ending, &previous_mask);
+
+  renderer_.emplace(color_mode_from_environment());
+  decoder_ = KeyDecoder{};
+  events_.open(input_fd_);
+  posix::install_signal_handlers(events_.signal_notify_fd());
+  size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
+  held_ = true;
+  kitty_ = KittyKeyboard::Unknown;
+  hold_terminal(HoldFrom::Start);
+  write_terminal(push_into_scrollback(size_) + std::string{kQueries});
+
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  // After the mask is back: the audio threads started from here inherit it.
+  tone_output_.open();
+}
+
+void TerminalMachine::hold_terminal(HoldFrom from) {
+  if (from == HoldFrom::Start) {
+    posix::take_raw_mode(input_fd_);
+  } else {
+    posix::reapply_raw_mode();
+  }
+  std::string bytes{kHoldModes};
+  // Continued without having been stopped by us, the terminal is still armed: the
+  // standard error saved and the kitty flags pushed must not be taken a second time.
+  if (!posix::terminal_held()) {
+    posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
+    if (kitty_ == KittyKeyboard::Speaks) {
+      bytes += kPushKittyFlags;
+      posix::set_restore_kitty_pushed(true);
+    }
+  }
+  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  write_terminal(bytes);
+  renderer_->invalidate();
+}
+
+void TerminalMachine::give_back() {
+  if (!held_) return;
+  held_ = false;
+  tone_output_.stop();
+  tone_output_.close();
+  posix::restore_terminal();
+  posix::restore_signal_handlers();
+  events_.close();
+}
+
+Cycles TerminalMachine::now() {
+  return cycles_from_ns(monotonic_ns());
+}
+
+std::int64_t TerminalMachine::monotonic_ns() const {
+  return clock_ns(CLOCK_MONOTONIC) - start_ns_;
+}
+
+Cycles TerminalMachine::cycles_since_local_midnight() {
+  timespec time{};
+  clock_gettime(CLOCK_REALTIME, &time);
+  tm local{};
+  localtime_r(&time.tv_sec, &local);
+  const auto seconds = static_cast<Cycles>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  return seconds * kCyclesPerSecond +
+         static_cast<Cycles>(time.tv_nsec) * kCyclesPerSecond / kNsPerSecond;
+}
+
+void TerminalMachine::present() {
+  if (!held_) return;
+  write_terminal(renderer_->render(video_, size_));
+  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+}
+
+void TerminalMachine::write_terminal(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!posix::write_fully(output_fd_, bytes.data(), bytes.size()) && held_) end_on_hang_up();
+}
+
+void TerminalMachine::wait_until(Cycles deadline) {
+  present();
+  const std::optional<std::int64_t> deadline_ns = ns_from_cycles(deadline);
+  for (;;) {
+    const std::int64_t now_ns = monotonic_ns();
+    std::optional<std::int64_t> timeout_ns;
+    if (deadline_ns) {
+      if (now_ns >= *deadline_ns) return;
+      timeout_ns = *deadline_ns - now_ns;
+    }
+    if (const std::optional<std::int64_t> esc_ms = decoder_.deadline_ms()) {
+      const std::int64_t esc_ns = *esc_ms * kNsPerMs;
+      if (now_ns >= esc_ns) {
+        decoder_.expire(decoded_);
+        if (dispatch_decoded()) return;
+        continue;
+      }
+      if (!timeout_ns || esc_ns - now_ns < *timeout_ns) timeout_ns = esc_ns - now_ns;
+    }
+
+    const posix::EventWait::Ready ready = events_.wait(timeout_ns);
+    if (ready.signals) act_on_signals();
+    const bool woken = ready.wake && events_.take_wake();
+    const bool delivered = ready.input && held_ && read_input(monotonic_ns());
+    if (woken || delivered) return;
+  }
+}
+
+bool TerminalMachine::read_input(std::int64_t now_ns) {
+  std::uint8_t buffer[4096];
+  const ssize_t count = read(input_fd_, buffer, sizeof buffer);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  // In raw mode a read returns at least one byte; nothing at all means the terminal hung
+  // up, and an error means it is gone.
+  if (count <= 0) end_on_hang_up();
+  decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)),
+                now_ns / kNsPerMs, decoded_);
+  return dispatch_decoded();
+}
+
+bool TerminalMachine::dispatch_decoded() {
+  bool delivered = false;
+  for (const DecodedInput& input : decoded_) {
+    switch (input.kind) {
+      case DecodedInput::Kind::Key:
+        if (keyboard_ != nullptr) keyboard_->on_key_event(input.key);
+        delivered = true;
+        break;
+      case DecodedInput::Kind::KittyKeyboardFlags:
+        if (kitty_ == KittyKeyboard::Unknown && held_) {
+          kitty_ = KittyKeyboard::Speaks;
+          write_terminal(kPushKittyFlags);
+          posix::set_restore_kitty_pushed(true);
+        }
+        break;
+      case DecodedInput::Kind::PrimaryDeviceAttributes:
+        if (kitty_ == KittyKeyboard::Unknown) kitty_ = KittyKeyboard::Silent;
+        break;
+    }
+  }
+  decoded_.clear();
+  return delivered;
+}
+
+void TerminalMachine::act_on_signals() {
+  const posix::EventWait::Signals signals = events_.take_signals();
+  if (!held_) return;
+  if (signals.stop) {
+    posix::restore_terminal();
+    posix::stop_process();
+    // Continued: the shell may have used the terminal meanwhile.
+  }
+  if (signals.stop || signals.continued) {
+    hold_terminal(HoldFrom::Continue);
+    write_terminal(kClearScreen);
+  }
+  if (signals.stop || signals.continued || signals.resized) {
+    size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
+    renderer_->invalidate();
+    present();
+  }
+}
+
+void TerminalMachine::end_on_hang_up() {
+  give_back();
+  posix::end_process_by_signal(SIGHUP);
+}
+
+void TerminalMachine::start_tone_output(ToneTickHandler& handler) {
+  tone_output_.start(handler);
+}
+void TerminalMachine::stop_tone_output() {
+  tone_output_.stop();
+}
+bool TerminalMachine::tone_output_on() {
+  return tone_output_.on();
+}
+
+int TerminalMachine::os_major_version() {
+  utsname name{};
+  if (uname(&name) != 0) return 0;
+  int major = 0;
+  for (const char* digit = name.release; *digit >= '0' && *digit <= '9'; ++digit) {
+    major = major * 10 + (*digit - '0');
+    if (major > 1'000'000) break;
+  }
+  return major;
+}
+
+std::optional<std::string> TerminalMachine::environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void TerminalMachine::write_standard_output(std::string_view text) {
+  posix::write_fully(STDOUT_FILENO, text.data(), text.size());
+}
+
+bool TerminalMachine::memory_available(std::size_t bytes) {
+  // Asked, not used: nothing is touched, so the system lends it without committing pages.
+  void* block = ::operator new(bytes, std::nothrow);
+  ::operator delete(block);
+  return block != nullptr;
+}
+
+}  // namespace psr
