@@ -5,17 +5,24 @@
 // with the time they were read in milliseconds of any monotonic clock, and asks for the
 // deadline by which a pending incomplete sequence (a lone Esc, above all) must be
 // resolved; at that deadline it calls expire(). A sequence split across reads decodes as
-// if read whole. An unknown sequence is dropped whole.
+// if read whole. An unknown sequence is dropped whole. feed() never gives held bytes up by
+// itself, whatever the time: bytes that waited in the terminal while the caller was busy
+// still complete their sequence. An Esc that a key follows before expire() is Alt with
+// that key, as terminals send Alt. All state is fixed-size: no input, however long or
+// malformed, makes it grow.
 //
 // Besides keys it recognises the terminal's answers to the queries sent at start (the
 // kitty keyboard protocol flags, primary device attributes), which arrive in the same
 // byte stream.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "machine/key_event.hpp"
+#include "machine/terminal/key_table.hpp"
 
 namespace psr {
 
@@ -49,10 +56,61 @@ class KeyDecoder {
   void set_enhanced_keys(bool enabled) { enhanced_keys_ = enabled; }
 
  private:
-  // The implementation keeps its pending bytes and state here.
-  std::vector<std::uint8_t> pending_;
-  std::int64_t pending_since_ms_ = 0;
+  // Where the decoder stands in the byte stream.
+  enum class State : std::uint8_t {
+    Ground,            // between keys
+    Escape,            // after ESC: the Esc key, an Alt prefix or a sequence's start
+    EscapeEscape,      // after ESC ESC: Alt+Esc, or an Alt prefix before CSI / SS3
+    Introducer,        // after CSI or SS3, nothing more yet
+    Body,              // in a CSI or SS3 sequence's parameters and intermediates
+    LinuxFunctionKey,  // after CSI [: the Linux console's F1-F5 letter follows
+    Utf8,              // inside a UTF-8 character
+  };
+
+  // The parameters of one CSI or SS3 sequence: fields separated by ';', each of one or
+  // more values separated by ':'. An absent value reads 0. Fixed size: what does not fit
+  // marks the sequence as overflowed, and it is consumed to its end all the same.
+  struct Parameters {
+    static constexpr std::size_t kMaxFields = 4;
+    static constexpr std::size_t kMaxValues = 16;
+    std::array<std::array<std::uint32_t, kMaxValues>, kMaxFields> values{};
+    std::array<std::uint8_t, kMaxFields> value_counts{};
+    std::uint8_t field_count = 0;
+    bool overflow = false;
+    std::uint32_t value(std::size_t field, std::size_t index = 0) const {
+      return field < field_count && index < value_counts[field] ? values[field][index] : 0;
+    }
+  };
+
+  void step(std::uint8_t byte, std::vector<DecodedInput>& out);
+  bool consume(std::uint8_t byte, std::vector<DecodedInput>& out);
+  void start_utf8(std::uint8_t lead_byte, bool after_esc);
+  void start_sequence(bool is_ss3, bool alt_prefix);
+  void add_parameter_byte(std::uint8_t byte);
+  void dispatch_sequence(std::uint8_t final_byte, std::vector<DecodedInput>& out);
+  void dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput>& out);
+  void dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key, std::uint8_t mods,
+                          std::span<const std::uint32_t> text, std::vector<DecodedInput>& out);
+  void resolve_introducer(std::vector<DecodedInput>& out);
+  void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
+
+  State state_ = State::Ground;
+  std::int64_t last_byte_ms_ = 0;  // when the bytes held so far were last added to
   bool enhanced_keys_ = true;
+
+  // The sequence being read (state Introducer, Body, LinuxFunctionKey).
+  bool ss3_ = false;                 // SS3, else CSI
+  bool alt_prefix_ = false;          // an Esc came before it (ESC ESC [ ...): Alt held
+  std::uint8_t private_marker_ = 0;  // one of < = > ? before the parameters, or 0
+  bool has_intermediate_ = false;
+  bool malformed_ = false;  // against the grammar: consumed to its end, then dropped
+  Parameters parameters_{};
+
+  // The UTF-8 character being read (state Utf8).
+  char32_t utf8_code_point_ = 0;
+  char32_t utf8_minimum_ = 0;  // below this the encoding was overlong
+  std::uint8_t utf8_remaining_ = 0;
+  bool utf8_after_esc_ = false;  // Alt+character: dropped, the PC has no code for it
 };
 
 }  // namespace psr

@@ -1,0 +1,53 @@
+// Fuzz target: the key decoder on arbitrary terminal input. Beyond what the sanitizers
+// catch, it checks what must hold for every input:
+//  - a deadline only while bytes are held, never later than the Esc timeout after the
+//    last read; nothing held after expire();
+//  - at most one decoded input per byte;
+//  - the input cut into reads decodes exactly as the same bytes in one read.
+// The first byte chooses the keyboard functions and how the rest is cut into reads.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "machine/terminal/key_decoder.hpp"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool enhanced_keys = (data[0] & 1) != 0;
+  const std::size_t read_size = 1u + (data[0] >> 1);
+  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
+
+  psr::KeyDecoder in_reads;
+  in_reads.set_enhanced_keys(enhanced_keys);
+  std::vector<psr::DecodedInput> out;
+  std::int64_t now_ms = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += read_size) {
+    in_reads.feed(bytes.subspan(at, std::min(read_size, bytes.size() - at)), now_ms, out);
+    if (const auto deadline = in_reads.deadline_ms()) {
+      check(*deadline > now_ms && *deadline <= now_ms + psr::KeyDecoder::kEscTimeoutMs);
+    }
+    now_ms += 7;
+  }
+  in_reads.expire(out);
+  check(!in_reads.deadline_ms().has_value());
+  check(out.size() <= bytes.size());
+
+  psr::KeyDecoder whole;
+  whole.set_enhanced_keys(enhanced_keys);
+  std::vector<psr::DecodedInput> whole_out;
+  whole.feed(bytes, 0, whole_out);
+  whole.expire(whole_out);
+  check(whole_out == out);
+  return 0;
+}

@@ -1,0 +1,421 @@
+#include "machine/terminal/key_decoder.hpp"
+
+#include <algorithm>
+
+#include "machine/terminal/cp437.hpp"
+
+// The byte stream is read by the grammar of terminal control sequences: after CSI (ESC [)
+// or SS3 (ESC O) come parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and one
+// final byte 0x40-0x7E. Every sequence is consumed whole by that grammar and only then
+// looked up, so an unknown one is dropped whole. A byte outside the grammar (a control
+// byte, DEL, a byte of 0x80 and above) ends the sequence it interrupts unread, and is
+// then read afresh. The tables of what each sequence means live in key_table.cpp.
+
+namespace psr {
+namespace {
+
+using keys::held;
+using keys::kAlt;
+using keys::kCapsLock;
+using keys::kCtrl;
+using keys::kShift;
+using keys::Modifiers;
+using keys::PcCode;
+using keys::PcKey;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint32_t kMaxNumber = 99'999'999;  // numbers saturate here; none is this big
+constexpr std::uint32_t kKittyModifierMax = 256;  // 1 + all eight modifier bits
+
+bool is_parameter_byte(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool is_intermediate_byte(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool is_final_byte(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool is_utf8_lead_byte(std::uint8_t b) {
+  return b >= 0xC2 && b <= 0xF4;
+}
+bool is_private_use(std::uint32_t code) {
+  return code >= 0xE000 && code <= 0xF8FF;
+}
+
+PcCode character(char32_t code_point) {
+  const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
+  if (!byte) return {};
+  return {PcCode::Kind::Key, *byte, 0, false};
+}
+
+// The modifier bits of an xterm / kitty modifier parameter (1 + bits; absent means 1) and
+// whether its event type (kitty's sub-parameter: 1 press, 2 repeat, 3 release) is a press.
+struct ModifierField {
+  Modifiers mods = 0;
+  bool press = true;
+};
+std::optional<ModifierField> modifier_field(std::uint32_t value, std::uint32_t event_type) {
+  if (value > kKittyModifierMax || event_type > 3) return std::nullopt;
+  const std::uint32_t bits = value == 0 ? 0 : value - 1;
+  return ModifierField{static_cast<Modifiers>(bits & (kShift | kAlt | kCtrl | kCapsLock)),
+                       event_type != 3};
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
+                      std::vector<DecodedInput>& out) {
+  if (bytes.empty()) return;
+  for (const std::uint8_t byte : bytes) step(byte, out);
+  last_byte_ms_ = now_ms;
+}
+
+std::optional<std::int64_t> KeyDecoder::deadline_ms() const {
+  if (state_ == State::Ground) return std::nullopt;
+  return last_byte_ms_ + kEscTimeoutMs;
+}
+
+void KeyDecoder::expire(std::vector<DecodedInput>& out) {
+  switch (state_) {
+    case State::Escape:
+      emit(keys::pc_code(PcKey::Escape, 0), out);
+      break;
+    case State::EscapeEscape:
+      emit(keys::pc_code(PcKey::Escape, kAlt), out);
+      break;
+    case State::Introducer:
+      resolve_introducer(out);
+      break;
+    case State::Ground:
+    case State::Body:
+    case State::LinuxFunctionKey:
+    case State::Utf8:
+      break;  // an incomplete sequence or character: dropped
+  }
+  state_ = State::Ground;
+}
+
+void KeyDecoder::step(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  if (consume(byte, out)) return;
+  // The byte ended what was held without belonging to it; in Ground every byte is taken.
+  state_ = State::Ground;
+  consume(byte, out);
+}
+
+// Takes one byte; false when the byte does not belong to what is held, which has then been
+// resolved, and must be read again from Ground.
+bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
+  switch (state_) {
+    case State::Ground:
+      if (byte == kEsc) {
+        state_ = State::Escape;
+      } else if (byte < 0x20 || byte == 0x7F) {
+        emit(keys::control_byte_codes(byte).alone, out);
+      } else if (byte < 0x80) {
+        emit(character(byte), out);
+      } else if (is_utf8_lead_byte(byte)) {
+        start_utf8(byte, false);
+      }  // other bytes cannot start a UTF-8 character: dropped
+      return true;
+
+    case State::Escape:
+      if (byte == '[' || byte == 'O') {
+        start_sequence(byte == 'O', false);
+      } else if (byte == kEsc) {
+        state_ = State::EscapeEscape;
+      } else if (byte >= 0x80) {
+        // Alt with a character beyond ASCII: the PC has no code for it. The character is
+        // read whole and dropped (a byte that starts none is dropped with the Esc).
+        state_ = State::Ground;
+        if (is_utf8_lead_byte(byte)) start_utf8(byte, true);
+      } else {
+        state_ = State::Ground;
+        if (byte < 0x20 || byte == 0x7F) {
+          emit(keys::control_byte_codes(byte).after_esc, out);
+        } else if (const auto codes = keys::typewriter_codes(byte)) {
+          emit(codes->alt, out);
+        }  // Alt with a character that has no key of its own on the PC: dropped
+      }
+      return true;
+
+    case State::EscapeEscape:
+      if (byte == '[' || byte == 'O') {
+        start_sequence(byte == 'O', true);
+        return true;
+      }
+      emit(keys::pc_code(PcKey::Escape, kAlt), out);
+      return false;
+
+    case State::Introducer:
+      if (is_parameter_byte(byte)) {
+        state_ = State::Body;
+        add_parameter_byte(byte);
+        return true;
+      }
+      if (is_final_byte(byte)) {
+        state_ = State::Ground;
+        if (!ss3_ && byte == '[') {
+          state_ = State::LinuxFunctionKey;
+        } else {
+          dispatch_sequence(byte, out);
+        }
+        return true;
+      }
+      // Nothing of a sequence followed ESC [ or ESC O: it was Alt+[ or Alt+O.
+      resolve_introducer(out);
+      return false;
+
+    case State::Body:
+      if (is_parameter_byte(byte)) {
+        add_parameter_byte(byte);
+        return true;
+      }
+      if (byte == '$' && !ss3_ && private_marker_ == 0 && !has_intermediate_ &&
+          parameters_.field_count == 1 && parameters_.value_counts[0] == 1) {
+        // rxvt ends its Shift+key sequences with $ (CSI 2 $ is Shift+Insert), a byte the
+        // grammar counts as intermediate; after one plain number nothing else uses it.
+        state_ = State::Ground;
+        dispatch_sequence(byte, out);
+        return true;
+      }
+      if (is_intermediate_byte(byte)) {
+        has_intermediate_ = true;
+        return true;
+      }
+      if (is_final_byte(byte)) {
+        state_ = State::Ground;
+        dispatch_sequence(byte, out);
+        return true;
+      }
+      return false;  // the sequence is cut short: dropped
+
+    case State::LinuxFunctionKey:
+      if (!is_final_byte(byte)) return false;
+      state_ = State::Ground;
+      if (const auto key =
+              keys::letter_key(keys::Introducer::LinuxConsole, static_cast<char>(byte))) {
+        emit(keys::pc_code(key->key, alt_prefix_ ? kAlt : 0), out);
+      }
+      return true;
+
+    case State::Utf8:
+      if (byte < 0x80 || byte > 0xBF) return false;  // not a continuation: dropped
+      utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3Fu);
+      if (--utf8_remaining_ > 0) return true;
+      state_ = State::Ground;
+      if (utf8_after_esc_ || utf8_code_point_ < utf8_minimum_ || utf8_code_point_ > 0x10FFFF ||
+          (utf8_code_point_ >= 0xD800 && utf8_code_point_ <= 0xDFFF)) {
+        return true;
+      }
+      emit(character(utf8_code_point_), out);  // characters code page 437 lacks: dropped
+      return true;
+  }
+  return true;
+}
+
+void KeyDecoder::start_utf8(std::uint8_t lead_byte, bool after_esc) {
+  // How many continuation bytes follow, and the smallest code point that needs this many
+  // (a smaller one is an overlong encoding).
+  state_ = State::Utf8;
+  utf8_after_esc_ = after_esc;
+  utf8_remaining_ = lead_byte < 0xE0 ? 1 : lead_byte < 0xF0 ? 2 : 3;
+  utf8_minimum_ = lead_byte < 0xE0 ? 0x80 : lead_byte < 0xF0 ? 0x800 : 0x10000;
+  utf8_code_point_ = lead_byte & (lead_byte < 0xE0 ? 0x1Fu : lead_byte < 0xF0 ? 0x0Fu : 0x07u);
+}
+
+void KeyDecoder::start_sequence(bool is_ss3, bool alt_prefix) {
+  state_ = State::Introducer;
+  ss3_ = is_ss3;
+  alt_prefix_ = alt_prefix;
+  private_marker_ = 0;
+  has_intermediate_ = false;
+  malformed_ = false;
+  parameters_ = Parameters{};
+}
+
+void KeyDecoder::add_parameter_byte(std::uint8_t byte) {
+  Parameters& p = parameters_;
+  if (has_intermediate_) {
+    malformed_ = true;  // parameters after intermediates
+    return;
+  }
+  if (byte >= '<' && byte <= '?') {
+    if (p.field_count == 0 && private_marker_ == 0) {
+      private_marker_ = byte;
+    } else {
+      malformed_ = true;  // a private marker anywhere but first
+    }
+    return;
+  }
+  if (p.field_count == 0) {
+    p.field_count = 1;
+    p.value_counts[0] = 1;
+  }
+  if (p.overflow) return;
+  const std::size_t field = p.field_count - 1u;
+  if (byte == ';') {
+    if (p.field_count == Parameters::kMaxFields) {
+      p.overflow = true;
+    } else {
+      p.value_counts[p.field_count++] = 1;
+    }
+  } else if (byte == ':') {
+    if (p.value_counts[field] == Parameters::kMaxValues) {
+      p.overflow = true;
+    } else {
+      ++p.value_counts[field];
+    }
+  } else {
+    std::uint32_t& value = p.values[field][p.value_counts[field] - 1u];
+    value = std::min(value * 10 + (byte - std::uint32_t{'0'}), kMaxNumber);
+  }
+}
+
+void KeyDecoder::dispatch_sequence(std::uint8_t final_byte, std::vector<DecodedInput>& out) {
+  if (malformed_ || has_intermediate_) return;
+  if (private_marker_ == '?' && !ss3_) {
+    // The terminal's answers: CSI ? flags u to the kitty keyboard query, CSI ? ... c
+    // (primary device attributes) to CSI c.
+    if (final_byte != 'u' && final_byte != 'c') return;
+    if (alt_prefix_) emit(keys::pc_code(PcKey::Escape, 0), out);  // Esc typed just before
+    out.push_back({final_byte == 'u' ? DecodedInput::Kind::KittyKeyboardFlags
+                                     : DecodedInput::Kind::PrimaryDeviceAttributes,
+                   {}});
+    return;
+  }
+  if (private_marker_ != 0 || parameters_.overflow) return;
+  dispatch_keys(final_byte, out);
+}
+
+// A key sequence without private marker or intermediates, its parameters read whole.
+void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput>& out) {
+  const Parameters& p = parameters_;
+  const Modifiers alt_prefix = alt_prefix_ ? kAlt : 0;
+  const char final_char = static_cast<char>(final_byte);
+
+  // The modifier field at `field` (value, then event type); nothing when it is invalid.
+  const auto modifiers_at = [&](std::size_t field) -> std::optional<ModifierField> {
+    if (field < p.field_count && p.value_counts[field] > 2) return std::nullopt;
+    auto result = modifier_field(p.value(field, 0), p.value(field, 1));
+    if (result) result->mods |= alt_prefix;
+    return result;
+  };
+  const auto legacy = [&](const keys::LegacyKey& key, std::size_t modifier_field_index) {
+    const std::optional<ModifierField> field = modifiers_at(modifier_field_index);
+    if (!field || !field->press) return;
+    emit(keys::pc_code(key.key, static_cast<Modifiers>(field->mods | key.implied)), out);
+  };
+
+  if (ss3_) {
+    // SS3 letter; when modified, ESC O 1 ; m letter or the older ESC O m letter.
+    const auto key = keys::letter_key(keys::Introducer::Ss3, final_char);
+    if (!key || p.field_count > 2 || p.value_counts[0] > 1) return;
+    if (p.field_count == 2 && p.value(0) > 1) return;
+    legacy(*key, p.field_count == 2 ? 1 : 0);
+    return;
+  }
+
+  if (final_byte == 'u') {
+    // kitty: CSI key[:shifted[:base layout]] [; mods[:event]] [; text code points] u.
+    if (p.field_count > 3 || p.value_counts[0] > 3) return;
+    const std::optional<ModifierField> field = modifiers_at(1);
+    if (!field || !field->press) return;
+    // Absent text (an empty field) reads as zeros.
+    std::span<const std::uint32_t> text(p.values[2].data(),
+                                        p.field_count == 3 ? p.value_counts[2] : 0u);
+    if (std::all_of(text.begin(), text.end(), [](std::uint32_t c) { return c == 0; })) {
+      text = {};
+    }
+    dispatch_kitty_key(p.value(0, 0), p.value(0, 1), field->mods, text, out);
+    return;
+  }
+
+  if (final_byte == '~' && p.field_count == 3 && p.value(0) == 27) {
+    // xterm's modifyOtherKeys: CSI 27 ; mods ; character ~.
+    const std::optional<ModifierField> field = modifiers_at(1);
+    if (!field || !field->press || p.value_counts[0] > 1 || p.value_counts[2] > 1) return;
+    const std::uint32_t text = p.value(2);
+    dispatch_kitty_key(text, 0, field->mods, std::span(&text, 1), out);
+    return;
+  }
+
+  if (p.field_count > 2 || p.value_counts[0] > 1) return;
+  if (const auto key = keys::numbered_key(p.value(0), final_char)) {
+    legacy(*key, 1);
+    return;
+  }
+  if (p.value(0) > 1) return;  // letter forms carry no key number but 1
+  if (const auto key = keys::letter_key(keys::Introducer::Csi, final_char)) legacy(*key, 1);
+}
+
+// A key by its kitty number (the Unicode code point of the key unshifted, or a functional
+// key's number), with the shifted key if reported and the text it types if reported.
+void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key, Modifiers mods,
+                                    std::span<const std::uint32_t> text,
+                                    std::vector<DecodedInput>& out) {
+  if (const auto functional = keys::kitty_functional_key(key)) {
+    emit(keys::pc_code(*functional, mods), out);
+    return;
+  }
+  if (is_private_use(key)) return;  // F13 and above, media keys, Begin: no PC code
+  if (held(mods, kAlt | kCtrl)) {
+    const auto codes = keys::typewriter_codes(key);
+    if (!codes) return;
+    const PcCode& code = held(mods, kAlt) ? codes->alt : codes->ctrl;
+    if (code.kind == PcCode::Kind::Break && held(mods, kShift)) return;  // Break is Ctrl alone
+    emit(code, out);
+    return;
+  }
+  if (!text.empty()) {
+    for (const std::uint32_t code_point : text) emit(character(code_point), out);
+    return;
+  }
+  if (key < 0x20 || key > 0x10FFFF) return;
+  const bool letter = key >= 'a' && key <= 'z';
+  char32_t typed = key;
+  if (held(mods, kShift)) {
+    if (shifted_key != 0) {
+      typed = shifted_key;
+    } else if (letter) {
+      typed = key - ('a' - 'A');
+    } else {
+      return;  // which character Shift gives depends on the layout: unknown
+    }
+  } else if (held(mods, kCapsLock) && letter) {
+    typed = key - ('a' - 'A');
+  }
+  emit(character(typed), out);
+}
+
+// ESC [ or ESC O that no sequence followed.
+void KeyDecoder::resolve_introducer(std::vector<DecodedInput>& out) {
+  const std::uint8_t introducer = ss3_ ? 'O' : '[';
+  state_ = State::Ground;
+  if (alt_prefix_) {
+    emit(keys::pc_code(PcKey::Escape, kAlt), out);
+    emit(character(introducer), out);
+  } else if (const auto codes = keys::typewriter_codes(introducer)) {
+    emit(codes->alt, out);
+  }
+}
+
+void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
+  switch (code.kind) {
+    case PcCode::Kind::None:
+      return;
+    case PcCode::Kind::Key:
+      if (code.enhanced_only && !enhanced_keys_) return;
+      out.push_back(
+          {DecodedInput::Kind::Key, KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code}});
+      return;
+    case PcCode::Kind::Modifier:
+      out.push_back({DecodedInput::Kind::Key, KeyEvent::modifier()});
+      return;
+    case PcCode::Kind::Break:
+      out.push_back({DecodedInput::Kind::Key, KeyEvent::ctrl_break()});
+      return;
+  }
+}
+
+}  // namespace psr

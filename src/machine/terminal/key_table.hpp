@@ -1,0 +1,97 @@
+#pragma once
+// The PC keyboard as data, for the key decoder: which character code and scan code the PC
+// keyboard BIOS delivers for each key under each modifier, and which terminal sequences
+// and kitty keyboard protocol numbers name which key. Scan codes are decimal, in the
+// numbering of the PC/AT keyboard BIOS (its extended set). Constant data; any thread.
+#include <cstdint>
+#include <optional>
+
+namespace psr::keys {
+
+// Modifier bits as xterm and the kitty keyboard protocol carry them: their modifier
+// parameter is 1 + these bits. Bits 8, 16 and 32 (Super, Hyper, Meta) and Num Lock (128)
+// have no say on the PC and are ignored.
+using Modifiers = std::uint8_t;
+inline constexpr Modifiers kShift = 1;
+inline constexpr Modifiers kAlt = 2;
+inline constexpr Modifiers kCtrl = 4;
+inline constexpr Modifiers kCapsLock = 64;
+constexpr bool held(Modifiers mods, Modifiers bits) {
+  return (mods & bits) != 0;
+}
+
+// What one key press gives the PC.
+struct PcCode {
+  enum class Kind : std::uint8_t {
+    None,      // the PC has no code for this key: nothing is delivered
+    Key,       // char_code and scan_code as the BIOS queues them
+    Modifier,  // a press that queues nothing (Shift, Ctrl, Alt or a lock key alone)
+    Break,     // Ctrl+Break
+  };
+  Kind kind = Kind::None;
+  std::uint8_t char_code = 0;
+  std::uint8_t scan_code = 0;
+  // Only the enhanced keyboard functions deliver it (F11, F12, the Ctrl and Alt forms of
+  // the separate cursor block, the enhanced Alt+punctuation codes...).
+  bool enhanced_only = false;
+};
+
+// The keys that have more than a character: each has a row of codes by modifier.
+// clang-format off
+enum class PcKey : std::uint8_t {
+  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Escape, Backspace, Tab, Enter,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+  KeypadPoint, KeypadSlash, KeypadStar, KeypadMinus, KeypadPlus, KeypadEnter, KeypadEqual,
+  KeypadComma,
+  ScrollLock, Pause,
+  ModifierKey,  // Shift, Ctrl, Alt, Super, a lock key and the like, pressed alone
+};
+// clang-format on
+
+// The code of `key` with `mods` held. As in the BIOS, Alt decides before Ctrl and Ctrl
+// before Shift; Ctrl+Break needs Ctrl without Shift (Alt already decides before it).
+PcCode pc_code(PcKey key, Modifiers mods);
+
+// A typewriter key (letters, digits, punctuation, space) under Ctrl and under Alt; its
+// character alone comes from the terminal's text. `key` is the character of the key
+// unshifted; upper-case letters name their key too.
+struct TypewriterCodes {
+  PcCode ctrl;
+  PcCode alt;
+};
+std::optional<TypewriterCodes> typewriter_codes(char32_t key);
+
+// A control byte (0x00-0x1F except Esc, and 0x7F) as it arrives alone and after an Esc
+// prefix (Alt held).
+struct ControlByteCodes {
+  PcCode alone;
+  PcCode after_esc;
+};
+ControlByteCodes control_byte_codes(std::uint8_t byte);
+
+// How a terminal sequence ended, for the tables of legacy key sequences.
+enum class Introducer : std::uint8_t {
+  Csi,           // ESC [
+  Ss3,           // ESC O
+  LinuxConsole,  // ESC [ [ (the Linux console's F1-F5)
+};
+
+// The key a legacy sequence names, with the modifiers its form implies (rxvt's Shift+Up
+// is CSI a, Ctrl+Up SS3 a).
+struct LegacyKey {
+  PcKey key;
+  Modifiers implied = 0;
+};
+// CSI or SS3 followed by a final letter, the key number absent or 1 (CSI A, SS3 P, CSI Z).
+std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte);
+// CSI number ~ and rxvt's variants with the final $ (Shift), ^ (Ctrl) and @ (Ctrl+Shift).
+std::optional<LegacyKey> numbered_key(std::uint32_t number, char final_byte);
+
+// The kitty keyboard protocol's numbers for keys without a character (its functional
+// keys, and 27, 13, 9, 127 for Esc, Enter, Tab, Backspace). Nothing for the others:
+// F13 and above, media keys, Begin.
+std::optional<PcKey> kitty_functional_key(std::uint32_t number);
+
+}  // namespace psr::keys
