@@ -5,6 +5,8 @@
 #include "console/keyboard.hpp"
 #include "console/text_screen.hpp"
 #include "machine/machine.hpp"
+#include "music/music_state.hpp"
+#include "music/tone_queue.hpp"
 #include "timing/clock.hpp"
 #include "timing/random_source.hpp"
 
@@ -15,7 +17,8 @@ struct Runtime {
       : machine(machine_),
         keyboard(machine_),
         screen(machine_.video(), keyboard),
-        clock(machine_) {}
+        clock(machine_),
+        tones(machine_, clock) {}
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -23,6 +26,8 @@ struct Runtime {
   Keyboard keyboard;
   TextScreen screen;
   Clock clock;
+  ToneQueue tones;
+  MusicState music;
   RandomSource random;
 };
 
