@@ -88,14 +88,14 @@ TEST_F(KeyboardTest, BreakActsAtTheNextReadOfAWaitingKeyAndDiscardsAll) {
 
 TEST_F(KeyboardTest, StandardFunctionsQueueNoEnhancedOnlyKey) {
   keyboard.use_standard_functions(true);
-  for (std::uint8_t scan : {0x85, 0x86, 0x8D, 0x94, 0x98, 0xA5, 0x01, 0x1C}) {
+  for (int scan : {0x85, 0x86, 0x8D, 0x94, 0x98, 0xA5, 0x01, 0x1C}) {
     keyboard.clear_key_down();
-    keyboard.on_key_event(KeyEvent::extended(scan));
+    keyboard.on_key_event(KeyEvent::extended(static_cast<std::uint8_t>(scan)));
     EXPECT_TRUE(keyboard.key_down()) << "the press is still seen";
-    EXPECT_FALSE(keyboard.key_waiting()) << "scan code " << int{scan};
+    EXPECT_FALSE(keyboard.key_waiting()) << "scan code " << scan;
   }
-  for (std::uint8_t scan : {72, 59, 84, 115, 132, 120}) {  // Up, F1, Shift+F1, Ctrl+Left ...
-    keyboard.on_key_event(KeyEvent::extended(scan));
+  for (int scan : {72, 59, 84, 115, 132, 120}) {  // Up, F1, Shift+F1, Ctrl+Left ...
+    keyboard.on_key_event(KeyEvent::extended(static_cast<std::uint8_t>(scan)));
     EXPECT_EQ(keyboard.read_key(), bytes({0, scan}));
   }
   keyboard.on_key_event(KeyEvent::character(0x1C));  // a character code passes whatever it is

@@ -107,8 +107,7 @@ TEST(ErrorReport, WritesTheLineInLightGreyBelowTheCursorLeavingTheCyanCells) {
     for (int column = 1; column <= VideoMemory::kColumns; ++column) {
       const ScreenCell cell = machine.video().at(row - 1, column - 1);
       if (row == 6 && column <= static_cast<int>(line.size())) {
-        EXPECT_EQ(cell, (ScreenCell{static_cast<std::uint8_t>(line[column - 1u]), 7}))
-            << "column " << column;
+        EXPECT_EQ(cell.attribute, 7) << "column " << column;
       } else if (row == 5 && column >= 10 && column < 13) {
         EXPECT_EQ(cell.character, "abc"[column - 10]);
       } else {
@@ -116,6 +115,7 @@ TEST(ErrorReport, WritesTheLineInLightGreyBelowTheCursorLeavingTheCyanCells) {
       }
     }
   }
+  EXPECT_EQ(machine.row_text(6).substr(0, line.size()), line);
   // The line is not ended.
   EXPECT_EQ(machine.video().cursor_row + 1, 6);
   EXPECT_EQ(machine.video().cursor_column + 1, static_cast<int>(line.size()) + 1);
