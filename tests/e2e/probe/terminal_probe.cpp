@@ -1,0 +1,64 @@
+// terminal_probe: the terminal machine alone, driven with a crafted display, for the
+// end-to-end tests of what the game's own screens never do (a character in every cell,
+// the bottom-right one included).
+//
+// It fills all 80 x 25 cells (row r, column c holds 'A' + (r + c) mod 26, bright white on
+// blue; the bottom-right cell holds '#'), waits for keys and shows each key's character
+// and scan code in decimal at the start of row 1, and gives the terminal back on 'q'
+// with the cursor at row 11, column 1. Exit status 0.
+#include <cstdio>
+
+#include "machine/terminal/terminal_machine.hpp"
+
+namespace {
+
+class KeyRecorder final : public psr::KeyboardHandler {
+ public:
+  void on_key_event(const psr::KeyEvent& event) override {
+    last = event;
+    ++count;
+  }
+  psr::KeyEvent last{};
+  int count = 0;
+};
+
+void show(psr::VideoMemory& video, const char* text) {
+  for (int column = 0; column < psr::VideoMemory::kColumns && text[column] != '\0'; ++column) {
+    video.at(0, column) = {static_cast<std::uint8_t>(text[column]), 0x1F};
+  }
+}
+
+}  // namespace
+
+int main() {
+  psr::TerminalMachine machine;
+  machine.take_over();
+  KeyRecorder keys;
+  machine.set_keyboard_handler(&keys);
+
+  psr::VideoMemory& video = machine.video();
+  for (int row = 0; row < psr::VideoMemory::kRows; ++row) {
+    for (int column = 0; column < psr::VideoMemory::kColumns; ++column) {
+      video.at(row, column) = {static_cast<std::uint8_t>('A' + (row + column) % 26), 0x1F};
+    }
+  }
+  video.at(psr::VideoMemory::kRows - 1, psr::VideoMemory::kColumns - 1).character = '#';
+  video.cursor_visible = false;
+
+  int seen = 0;
+  for (;;) {
+    machine.wait_until(psr::kForever);
+    if (keys.count == seen) continue;
+    seen = keys.count;
+    if (keys.last == psr::KeyEvent::character('q')) break;
+    char line[32];
+    std::snprintf(line, sizeof line, "key %3d %3d ", keys.last.char_code, keys.last.scan_code);
+    show(video, line);
+  }
+  video.cursor_row = 10;
+  video.cursor_column = 0;
+  machine.set_keyboard_handler(nullptr);
+  machine.present();
+  machine.give_back();
+  return 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// PtySession: the built program run in a pseudo-terminal, its output read back through a
+// terminal emulator (libvterm), for end-to-end tests.
+//
+// The child gets a fresh session with the pseudo-terminal's slave as its controlling
+// terminal and standard input, output and error. Everything it writes is kept as raw
+// bytes and fed into the emulator, whose answers (device attributes and the like) go
+// back to the program as a terminal's would. The test side keeps a slave descriptor open,
+// so the terminal's line discipline can be read after the program has gone.
+//
+// Time: every wait is bounded by a timeout and sleeps in poll() on the pseudo-terminal;
+// nothing here sleeps for a fixed time. Positions are 1-based, rows then columns.
+// One thread; not copyable.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace psr::e2e {
+
+using Timeout = std::chrono::milliseconds;
+// Generous, for sanitizer builds on a loaded machine; a passing wait returns at once.
+inline constexpr Timeout kDefaultTimeout{10'000};
+
+// The program under test: $PSR_BINARY, else the one this build made.
+std::string program_path();
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  std::string program = program_path();
+  std::vector<std::string> arguments;
+  // Changes to the child's environment: a value sets, nothing unsets. Before these,
+  // TERM is xterm-256color, COLORTERM is unset and SDL_AUDIODRIVER is dummy.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // Signals the child starts with ignored (as under nohup).
+  std::vector<int> ignored_signals;
+};
+
+struct Color {
+  bool is_default = true;                     // the terminal's default colour (no SGR colour given)
+  bool indexed = false;                       // given as a palette index ...
+  int index = 0;                              // ... 0-15, or
+  std::uint8_t red = 0, green = 0, blue = 0;  // as 24-bit colour
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct Cell {
+  char32_t character = U' ';  // an empty cell reads as a space
+  Color foreground;
+  Color background;
+  bool blink = false;
+  bool bold = false;
+};
+
+struct Cursor {
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+class PtySession {
+ public:
+  // Starts the program; started() tells whether that worked.
+  explicit PtySession(SessionOptions options = {});
+  // Ends a program still running (SIGKILL) and closes everything.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Input as the terminal would send it.
+  void send(std::string_view bytes);
+  void send_signal(int signal_number);
+  // Changes the terminal's size (the program gets SIGWINCH).
+  void resize(int rows, int columns);
+  // Closes the terminal's master side: the terminal hangs up.
+  void hang_up();
+
+  // Reads output until `condition` holds (checked after each read, and first at once).
+  bool wait_until(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);
+  // Until `text` (UTF-8) stands at row, column.
+  bool wait_for_text(int row, int column, std::string_view text, Timeout timeout = kDefaultTimeout);
+  // Reads whatever output comes within `timeout` (for checking that nothing changes).
+  void read_for(Timeout timeout);
+
+  // The program's wait status once it has ended; nothing if it has not within `timeout`.
+  // The output written up to its end is read in.
+  std::optional<int> wait_exit(Timeout timeout = kDefaultTimeout);
+  // Until the program has stopped (SIGSTOP, SIGTSTP's default); the output up to then is
+  // read in.
+  bool wait_stopped(Timeout timeout = kDefaultTimeout);
+
+  // The screen as the emulator shows it.
+  Cell cell(int row, int column) const;
+  // `length` cells from row, column as UTF-8 (a whole row when length is 0).
+  std::string text(int row, int column = 1, int length = 0) const;
+  Cursor cursor() const;
+  // Lines the emulator has scrolled off its top.
+  int scrolled_lines() const { return scrolled_lines_; }
+
+  // Every byte the program wrote, in order.
+  const std::string& output() const { return output_; }
+  // The terminal's line discipline now, and as it was before the program started.
+  termios terminal_mode() const;
+  const termios& initial_mode() const { return initial_mode_; }
+
+ private:
+  struct VTermCallbacks;  // the emulator's callbacks, which reach the members below
+  friend struct VTermCallbacks;
+  // One poll() and the reads it allows; false when the time ran out or nothing can come.
+  bool pump(std::chrono::steady_clock::time_point until);
+  void feed(const char* bytes, std::size_t length);
+
+  int master_fd_ = -1;
+  int slave_fd_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> exit_status_;
+  termios initial_mode_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int scrolled_lines_ = 0;
+  std::string output_;
+};
+
+// Whether the line disciplines agree on what a shell relies on: echo, canonical input,
+// signals, flow control, CR/NL translation, output processing, VMIN and VTIME.
+bool same_line_discipline(const termios& left, const termios& right);
+
+// The wait status in words ("exited 0", "killed by signal 15"), for test messages.
+std::string describe_status(int status);
+
+}  // namespace psr::e2e

@@ -1,0 +1,246 @@
+// The terminal machine in a real pseudo-terminal: the terminal given back on every way
+// out, the display drawn without the terminal scrolling, the small-terminal notice, and
+// an idle wait that costs nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "e2e/pty_session.hpp"
+
+#ifndef PSR_PROBE_PATH
+#define PSR_PROBE_PATH "terminal_probe"
+#endif
+
+namespace psr::e2e {
+namespace {
+
+constexpr std::string_view kTitleQuestion =
+    "Would You Like To Play The Paper-Scissors-Rock Game...?";
+constexpr std::string_view kPressAKey = "... Press a Key to Play";
+constexpr std::string_view kMenuWelcome = "Welcome To The Paper, Scissors, Rock Game!";
+constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
+
+// What the terminal is given back with, as the last bytes the program writes: the end of
+// any synchronized frame, the kitty flags popped (when pushed), colours reset, autowrap
+// on, the cursor placed and shown.
+const std::regex kGiveBackAtEnd{
+    R"(\x1b\[\?2026l(\x1b\[<u)?\x1b\[0m\x1b\[\?7h\x1b\[(\d+);(\d+)H\x1b\[\?25h$)"};
+
+SessionOptions probe(int rows = 25) {
+  SessionOptions options;
+  options.program = PSR_PROBE_PATH;
+  options.rows = rows;
+  return options;
+}
+
+SessionOptions game(int rows = 25) {
+  SessionOptions options;
+  options.rows = rows;
+  return options;
+}
+
+bool reach_title(PtySession& session) {
+  return session.wait_for_text(5, 8, kTitleQuestion);
+}
+
+bool reach_menu(PtySession& session) {
+  if (!reach_title(session)) return false;
+  session.send("y");
+  if (!session.wait_until([&] { return session.text(11).find(kPressAKey) != std::string::npos; })) {
+    return false;
+  }
+  session.send(" ");
+  return session.wait_for_text(2, 19, kMenuWelcome);
+}
+
+// The checks every way out shares: the line discipline as it was, and the give-back
+// bytes as the very last output, leaving the cursor shown.
+void expect_terminal_given_back(const PtySession& session) {
+  EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
+  std::smatch match;
+  const std::string& output = session.output();
+  const std::string tail = output.substr(output.size() > 200 ? output.size() - 200 : 0);
+  EXPECT_TRUE(std::regex_search(tail, match, kGiveBackAtEnd)) << "output ends: " << tail;
+  EXPECT_TRUE(session.cursor().visible);
+}
+
+TEST(TerminalGiveBack, FarewellStaysWithTheCursorBelowIt) {
+  PtySession session(game());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(reach_title(session));
+  // Raw mode while the game runs: no echo, no line editing, no signal keys.
+  const termios held = session.terminal_mode();
+  EXPECT_EQ(held.c_lflag & (ECHO | ICANON | ISIG), 0U);
+  EXPECT_EQ(held.c_iflag & IXON, 0U);
+
+  session.send("n");
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  expect_terminal_given_back(session);
+  EXPECT_EQ(session.text(10, 5, static_cast<int>(kFarewell.size())), kFarewell);
+  EXPECT_EQ(session.cursor(), (Cursor{11, 1, true}));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(session.output(), match, kGiveBackAtEnd));
+  EXPECT_EQ(match[2].str() + ";" + match[3].str(), "11;1");
+  EXPECT_FALSE(match[1].matched) << "no kitty flags were pushed, so none are popped";
+}
+
+TEST(TerminalGiveBack, SignalsAndCrashesFromOutsideAtTheMenu) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtySession session(game());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(reach_menu(session));
+    session.send_signal(signal_number);
+    const std::optional<int> status = session.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(signal_number));
+    expect_terminal_given_back(session);
+    // The menu stays on display.
+    EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome);
+  }
+}
+
+TEST(TerminalGiveBack, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtySession session(game());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(reach_menu(session));
+
+  session.send_signal(SIGTSTP);
+  ASSERT_TRUE(session.wait_stopped());
+  expect_terminal_given_back(session);
+  const std::size_t stopped_at = session.output().size();
+
+  // Continued, it takes the terminal again and paints the whole menu anew.
+  session.send_signal(SIGCONT);
+  ASSERT_TRUE(session.wait_until([&] {
+    return (session.terminal_mode().c_lflag & (ECHO | ICANON | ISIG)) == 0 &&
+           session.output().find("\x1b[?7l", stopped_at) != std::string::npos &&
+           session.output().find(std::string{kMenuWelcome}, stopped_at) != std::string::npos;
+  }));
+  EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome);
+  EXPECT_FALSE(session.cursor().visible);
+
+  session.send("q");
+  ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  expect_terminal_given_back(session);
+}
+
+TEST(TerminalGiveBack, HangUpEndsTheProgram) {
+  // Ignored, as under nohup, the hang-up signal never comes: the end of input ends it.
+  for (bool hang_up_ignored : {false, true}) {
+    SCOPED_TRACE(hang_up_ignored ? "SIGHUP ignored" : "SIGHUP default");
+    SessionOptions options = game();
+    if (hang_up_ignored) options.ignored_signals = {SIGHUP};
+    PtySession session(options);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(reach_title(session));
+    session.hang_up();
+    const std::optional<int> status = session.wait_exit();
+    ASSERT_TRUE(status) << "still running after the terminal hung up";
+    EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(SIGHUP));
+  }
+}
+
+TEST(TerminalScreen, EveryCellIncludingBottomRightWithoutScrolling) {
+  PtySession session(probe());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.wait_until([&] { return session.cell(25, 80).character == U'#'; }));
+  // The old contents went into the scrollback once, a screenful; nothing scrolled since.
+  EXPECT_EQ(session.scrolled_lines(), 25);
+  for (int row = 1; row <= 25; ++row) {
+    std::string expected;
+    for (int column = 1; column <= 80; ++column) {
+      expected += static_cast<char>('A' + (row - 1 + column - 1) % 26);
+    }
+    if (row == 25) expected.back() = '#';
+    EXPECT_EQ(session.text(row), expected) << "row " << row;
+  }
+  const Cell corner = session.cell(25, 80);
+  EXPECT_EQ(corner.foreground, (Color{false, true, 15}));
+  EXPECT_EQ(corner.background, (Color{false, true, 4}));
+  EXPECT_FALSE(session.cursor().visible);
+
+  session.send("q");
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  EXPECT_EQ(session.scrolled_lines(), 25);
+  expect_terminal_given_back(session);
+  EXPECT_EQ(session.cursor(), (Cursor{11, 1, true}));
+}
+
+TEST(TerminalScreen, SmallTerminalSaysSoAndResizeRepaints) {
+  PtySession session(game(24));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(reach_title(session));
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.text(24).find("needs 80x25") != std::string::npos;
+  })) << session.text(24);
+
+  session.resize(25, 80);
+  ASSERT_TRUE(session.wait_until(
+      [&] { return session.text(24).find("needs 80x25") == std::string::npos; }));
+  EXPECT_EQ(session.text(5, 8, static_cast<int>(kTitleQuestion.size())), kTitleQuestion);
+  session.send("n");
+  ASSERT_TRUE(session.wait_exit());
+  expect_terminal_given_back(session);
+}
+
+// utime + stime of all the process's threads, and their context switches.
+struct ProcessUse {
+  long long cpu_ticks = 0;
+  long long voluntary_switches = 0;
+  long long involuntary_switches = 0;
+};
+
+ProcessUse process_use(pid_t pid) {
+  ProcessUse use;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14 || index == 15) use.cpu_ticks += std::stoll(field);
+  }
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string entry; std::getline(status, entry);) {
+      if (entry.rfind("voluntary_ctxt_switches:", 0) == 0) {
+        use.voluntary_switches += std::stoll(entry.substr(24));
+      } else if (entry.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        use.involuntary_switches += std::stoll(entry.substr(27));
+      }
+    }
+  }
+  return use;
+}
+
+TEST(TerminalIdle, WaitingForAKeyUsesNoCpuAndNoWakeUps) {
+  PtySession session(game());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(reach_menu(session));
+  // Let the audio output's start-up and the last frame settle.
+  session.read_for(Timeout{500});
+  const ProcessUse before = process_use(session.pid());
+  session.read_for(Timeout{2'000});
+  const ProcessUse after = process_use(session.pid());
+  EXPECT_EQ(after.cpu_ticks, before.cpu_ticks);
+  EXPECT_EQ(after.voluntary_switches, before.voluntary_switches);
+}
+
+}  // namespace
+}  // namespace psr::e2e
