@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "machine/posix/raw_terminal.hpp"
@@ -57,6 +58,12 @@ bool write_fully(int fd, const char* data, unsigned long size) noexcept {
     const ssize_t written = write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Someone left the terminal non-blocking; give it a moment to take more.
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+        continue;
+      }
       return false;
     }
     data += written;

@@ -239,12 +239,14 @@ bool TerminalMachine::dispatch_decoded() {
 }
 
 void TerminalMachine::act_on_signals() {
-  const posix::EventWait::Signals signals = events_.take_signals();
+  posix::EventWait::Signals signals = events_.take_signals();
   if (!held_) return;
   if (signals.stop) {
     posix::restore_terminal();
     posix::stop_process();
-    // Continued: the shell may have used the terminal meanwhile.
+    // Continued: the shell may have used the terminal meanwhile. The continue signal
+    // that ended the stop is reported too, and is answered by this same repaint.
+    signals.resized = events_.take_signals().resized || signals.resized;
   }
   if (signals.stop || signals.continued) {
     hold_terminal(HoldFrom::Continue);
