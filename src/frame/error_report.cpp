@@ -13,6 +13,7 @@ Text error_number_text(int value) {
 void report_error(Runtime& runtime, const ProgramError& error) {
   TextScreen& screen = runtime.screen;
   screen.reset_to_start_state();
+  runtime.tones.drain();
   screen.end_line();
   screen.print_text("Error" + error_number_text(error.code));
   if (error.call != FailingCall::Unknown) {

@@ -40,13 +40,16 @@ int start_program(Machine& machine) {
   try {
     try {
       runtime.keyboard.check_break();
+      runtime.tones.reset();
       run_game(runtime);
     } catch (const ProgramError& error) {
       report_error(runtime, error);
     }
   } catch (const ProgramEnd&) {
   }
-  // The display keeps what the game left on it, the cursor where the last output left it.
+  // Queued music, background music included, is heard to its end. The display keeps what
+  // the game left on it, the cursor where the last output left it.
+  runtime.tones.finish();
   machine.present();
   machine.set_keyboard_handler(nullptr);
   machine.give_back();

@@ -6,6 +6,7 @@
 #include "game/game_steps.hpp"
 #include "game/game_texts.hpp"
 #include "game/turn.hpp"
+#include "music/music_player.hpp"
 #include "timing/pause.hpp"
 #include "timing/time_of_day.hpp"
 
@@ -75,6 +76,7 @@ void run_game(Runtime& rt) {
 
   ask_to_play(rt, game);
   if (!texts_equal(game.answer, "Y")) say_goodbye(rt);
+  play_tune(game.opening_tune, rt.music, rt.tones);
   print_at(rt.screen, kPressAKey);
   rt.screen.end_line();
   pause_seconds(0, rt.keyboard, rt.clock, rt.machine);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "console/text_operations.hpp"
+#include "music/music_player.hpp"
 #include "timing/pause.hpp"
 #include "timing/random_source.hpp"
 
@@ -81,6 +82,7 @@ void show_result(Runtime& runtime, GameState& game, const ResultRow& row) {
   if (row.smile) screen.print_text(char_text(kSmileCode));
   screen.end_line();
 
+  play_tune(tie ? std::string_view(game.opening_tune) : row.tune, runtime.music, runtime.tones);
   pause_seconds(row.pause_length_seconds, runtime.keyboard, runtime.clock, runtime.machine);
 }
 

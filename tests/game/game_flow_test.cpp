@@ -12,6 +12,8 @@ namespace {
 using test::SimulatedMachine;
 
 constexpr Cycles kSecond = kCyclesPerSecond;
+// The opening tune after a "Y" at one second has sounded by then.
+constexpr Cycles kAfterTune = 4 * kSecond;
 
 Text bytes(std::initializer_list<int> values) {
   Text text;
@@ -82,33 +84,35 @@ TEST(GameFlow, TitleRefusesOtherKeysThenLowerCaseNSaysGoodbye) {
 TEST(GameFlow, YesPressAKeyThenMenuKeysAndQuit) {
   SimulatedMachine machine;
   machine.type_at(1 * kSecond, "y");
-  machine.look_at(2 * kSecond, [&] {
+  machine.look_at(kAfterTune, [&] {
     Screen shown = kTitle;
     shown.lines[0].second += "Y";
     shown.lines.push_back({11, "       ... Press a Key to Play"});
     expect_screen(machine, shown, "waiting for a key");
     expect_cursor(machine, 12, 1, false, "the cursor is hidden after the answer");
   });
-  machine.type_at(3 * kSecond, " ");
-  machine.type_at(4 * kSecond, "x!");  // refused at the menu: nothing changes
-  machine.look_at(5 * kSecond, [&] {
+  machine.type_at(kAfterTune + kSecond, " ");
+  machine.type_at(kAfterTune + 2 * kSecond, "x!");  // refused at the menu: nothing changes
+  machine.look_at(kAfterTune + 3 * kSecond, [&] {
     expect_screen(machine, kMenu, "the menu");
     expect_cursor(machine, 14, 1, false, "the cursor rests below the menu");
   });
-  machine.type_at(6 * kSecond, "Q");
+  machine.type_at(kAfterTune + 4 * kSecond, "Q");
   EXPECT_EQ(start_program(machine), 0);
   expect_screen(machine, kFarewell, "the farewell");
 }
 
 TEST(GameFlow, AnAcceptedTwoByteKeyAtTheMenuRedrawsIt) {
   SimulatedMachine machine;
-  machine.type_at(1 * kSecond, "Y ");
+  machine.type_at(1 * kSecond, "Y");
+  machine.type_at(kAfterTune, " ");
   // Down (0, 80 'P') is accepted by its scan code but equals no letter; the keys typed
   // behind it are flushed before the menu is drawn again.
-  machine.press_at(3 * kSecond, KeyEvent::extended(80));
-  machine.press_at(3 * kSecond, KeyEvent::character('q'));
-  machine.look_at(4 * kSecond, [&] { expect_screen(machine, kMenu, "the menu again"); });
-  machine.type_at(5 * kSecond, "q");
+  machine.press_at(kAfterTune + kSecond, KeyEvent::extended(80));
+  machine.press_at(kAfterTune + kSecond, KeyEvent::character('q'));
+  machine.look_at(kAfterTune + 2 * kSecond,
+                  [&] { expect_screen(machine, kMenu, "the menu again"); });
+  machine.type_at(kAfterTune + 3 * kSecond, "q");
   EXPECT_EQ(start_program(machine), 0);
   expect_screen(machine, kFarewell, "the farewell");
   EXPECT_EQ(machine.pending_key_events(), 0u);
@@ -117,9 +121,9 @@ TEST(GameFlow, AnAcceptedTwoByteKeyAtTheMenuRedrawsIt) {
 TEST(GameFlow, AModifierAloneEndsThePressAKeyWait) {
   SimulatedMachine machine;
   machine.type_at(1 * kSecond, "y");
-  machine.press_at(2 * kSecond, KeyEvent::modifier());
-  machine.look_at(3 * kSecond, [&] { expect_screen(machine, kMenu, "the menu"); });
-  machine.type_at(4 * kSecond, "q");
+  machine.press_at(kAfterTune, KeyEvent::modifier());
+  machine.look_at(kAfterTune + kSecond, [&] { expect_screen(machine, kMenu, "the menu"); });
+  machine.type_at(kAfterTune + 2 * kSecond, "q");
   EXPECT_EQ(start_program(machine), 0);
 }
 
@@ -128,8 +132,9 @@ TEST(GameFlow, CtrlBreakAtAPromptEndsAtTheNextKeyWithoutTheFarewell) {
     SimulatedMachine machine;
     Cycles at = 1 * kSecond;
     if (at_menu) {
-      machine.type_at(at, "y ");
-      at += kSecond;
+      machine.type_at(at, "y");
+      machine.type_at(kAfterTune, " ");
+      at = kAfterTune + kSecond;
     }
     machine.press_at(at, KeyEvent::ctrl_break());
     machine.look_at(at + 1, [&] {
@@ -149,6 +154,30 @@ TEST(GameFlow, CtrlCIsAnOrdinaryRefusedKey) {
   machine.type_at(3 * kSecond, "n");
   EXPECT_EQ(start_program(machine), 0);
   expect_screen(machine, kFarewell, "the farewell");
+}
+
+TEST(GameFlow, KeysTypedDuringTheOpeningTuneWaitForTheMenu) {
+  SimulatedMachine machine;
+  machine.type_at(1 * kSecond, "y");
+  // Typed while the tune sounds: they do not end the wait for a key.
+  machine.type_at(1 * kSecond + kSecond / 2, "aq");
+  machine.look_at(kAfterTune, [&] {
+    EXPECT_EQ(machine.row_text(11).substr(0, 30), "       ... Press a Key to Play");
+  });
+  // This press ends the wait; the one key read after it is the oldest, "a", so "q" is
+  // the first key the menu sees.
+  machine.type_at(kAfterTune + kSecond, "x");
+  EXPECT_EQ(start_program(machine), 0);
+  expect_screen(machine, kFarewell, "the farewell");
+}
+
+TEST(GameFlow, CtrlBreakDuringPressAKeyEndsAtTheMenusFirstPrint) {
+  SimulatedMachine machine;
+  machine.type_at(1 * kSecond, "y");
+  machine.press_at(kAfterTune, KeyEvent::ctrl_break());
+  EXPECT_EQ(start_program(machine), 0);
+  expect_screen(machine, Screen{}, "the menu screen cleared and nothing printed");
+  EXPECT_EQ(machine.now(), kAfterTune) << "ends at once";
 }
 
 // The echo is written just before the farewell clears the screen, so it is checked on

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -65,39 +67,38 @@ TEST(Turn, EveryRowOfTheOutcomeTable) {
     std::uint32_t start_tick;  // its seed gives `draw` first
     std::int16_t draw;
     Screen shown;
-    Cycles lasts;  // from a tick boundary: the whole 1 s or 2 s
+    Cycles pause_ticks;  // after the tune hands back
   } cases[] = {
       {Choice::Paper, 786'439, 6,
        result_screen("You chose Paper...", "The computer chose Rock...",
                      "Paper wraps rock..." + you_won),
-       18 * kTick},
+       18},
       {Choice::Paper, 786'434, 4,
        result_screen("You chose Paper...", "The computer chose Scissors...",
                      "Scissors cut Paper... please try again..."),
-       36 * kTick},
+       36},
       {Choice::Paper, 786'432, 5,
-       result_screen("You chose Paper...", "The computer chose Paper...", no_winner), 18 * kTick},
+       result_screen("You chose Paper...", "The computer chose Paper...", no_winner), 18},
       {Choice::Scissors, 786'433, 9,
        result_screen("You chose Scissors...", "The computer chose Paper...",
                      "Scissors cut Paper..." + you_won),
-       18 * kTick},
+       18},
       {Choice::Scissors, 786'440, 1,
        result_screen("You chose Scissors...", "The computer chose Rock...",
                      "Rock breaks Scissors... please try again..."),
-       36 * kTick},
+       36},
       {Choice::Scissors, 786'432, 5,
-       result_screen("You chose Scissors...", "The computer chose Scissors...", no_winner),
-       18 * kTick},
+       result_screen("You chose Scissors...", "The computer chose Scissors...", no_winner), 18},
       {Choice::Rock, 786'446, 7,
        result_screen("You chose Rock...", "The computer chose Scissors...",
                      "Rock breaks Scissors..." + you_won),
-       18 * kTick},
+       18},
       {Choice::Rock, 786'445, 3,
        result_screen("You chose Rock...", "The computer chose Paper...",
                      "Paper wraps Rock... please try again..."),
-       36 * kTick},
+       36},
       {Choice::Rock, 786'432, 5,
-       result_screen("You chose Rock...", "The computer chose Rock...", no_winner), 18 * kTick},
+       result_screen("You chose Rock...", "The computer chose Rock...", no_winner), 18},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "pick " << choice_name(c.pick) << ", draw " << c.draw);
@@ -115,7 +116,19 @@ TEST(Turn, EveryRowOfTheOutcomeTable) {
     EXPECT_EQ(game.tie_name, c.draw == 5 ? Text(choice_name(c.pick)) : Text());
     expect_screen(machine, c.shown, "the result screen");
     EXPECT_EQ(machine.video().cursor_row + 1, 13) << "each line is ended";
-    EXPECT_EQ(machine.now(), c.lasts);
+    // The row's tune sounded first (its first note tells which), then the pause ran from
+    // the moment the tune handed back, 10 tone ticks before its last tone stopped.
+    const std::vector<test::ToneChange>& tones = machine.tone_changes();
+    const auto first_note = std::find_if(tones.begin(), tones.end(),
+                                         [](const test::ToneChange& t) { return t.divisor > 36; });
+    ASSERT_NE(first_note, tones.end());
+    const std::uint16_t want_first_note = c.draw > 5 ? 2259 : c.draw < 5 ? 6026 : 1129;
+    EXPECT_EQ(first_note->divisor, want_first_note);
+    const auto last_note = std::find_if(tones.rbegin(), tones.rend(),
+                                        [](const test::ToneChange& t) { return t.divisor > 36; });
+    const Cycles handed_back = std::prev(last_note.base())[1].at - 10 * kCyclesPerToneTick;
+    EXPECT_GE(machine.now() - handed_back, (c.pause_ticks - 1) * kTick);
+    EXPECT_LE(machine.now() - handed_back, c.pause_ticks * kTick);
   }
 }
 
