@@ -1,0 +1,87 @@
+#include "machine/audio/sdl_audio_device.hpp"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace psr {
+namespace {
+
+void discard_log(void*, int, SDL_LogPriority, const char*) {}
+
+// SDL is used for nothing but this device, so once its audio is let go, SDL as a whole
+// (hints, device lists) is too.
+void release_audio() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+}  // namespace
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(RenderFunction render, void* context,
+                                                     std::size_t buffer_frames) {
+  // Nothing SDL has to say may reach the game's screen.
+  SDL_LogSetOutputFunction(discard_log, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Paper Scissors Rock");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
+    release_audio();
+    return nullptr;
+  }
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(0, render, context));
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48'000;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = static_cast<Uint16>(buffer_frames);
+  wanted.callback = &SdlAudioDevice::on_audio;
+  wanted.userdata = device.get();
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (id == 0) {
+    release_audio();
+    return nullptr;
+  }
+  device->id_ = id;
+  return device;
+}
+
+SdlAudioDevice::SdlAudioDevice(std::uint32_t id, RenderFunction render, void* context)
+    : id_(id), render_(render), context_(context) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  if (id_ == 0) return;
+  SDL_CloseAudioDevice(id_);
+  release_audio();
+}
+
+void SdlAudioDevice::resume() {
+  SDL_PauseAudioDevice(id_, 0);
+}
+
+void SdlAudioDevice::abandon() {
+  // SDL checks the pause flag under the lock it holds around each callback, so once this
+  // returns no render call can follow.
+  SDL_PauseAudioDevice(id_, 1);
+  id_ = 0;
+}
+
+void SdlAudioDevice::end_of_thread() {
+  SDL_TLSCleanup();
+}
+
+bool SdlAudioDevice::lost() const {
+  return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
+}
+
+void SdlAudioDevice::on_audio(void* self, std::uint8_t* stream, int length_bytes) {
+  const auto& device = *static_cast<const SdlAudioDevice*>(self);
+  device.render_(device.context_, static_cast<float*>(static_cast<void*>(stream)),
+                 static_cast<std::size_t>(length_bytes) / sizeof(float));
+}
+
+}  // namespace psr

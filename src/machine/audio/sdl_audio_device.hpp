@@ -1,0 +1,55 @@
+#pragma once
+// SdlAudioDevice: the machine's audio output device, through SDL2's audio subsystem. This
+// is the only place that speaks to SDL.
+//
+// The device plays 48 kHz mono 32-bit float samples that a render function supplies, on
+// SDL's own audio thread, a buffer at a time. SDL is kept quiet: its log goes nowhere and
+// it installs no signal handlers. The driver is SDL's choice, which honours
+// SDL_AUDIODRIVER; its "dummy" driver, which has no clock of its own, counts as no device.
+//
+// Threads: open() blocks (a sound server may be slow to answer), so it is called off the
+// program's thread. The render function runs on SDL's audio thread. The other members may
+// be called from any one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace psr {
+
+class SdlAudioDevice {
+ public:
+  // Fills `frames` samples. Must not block, lock or allocate.
+  using RenderFunction = void (*)(void* context, float* samples, std::size_t frames) noexcept;
+
+  // Brings up SDL's audio and opens the default output, paused, with buffers of
+  // `buffer_frames`; nothing when no real output can be had.
+  static std::unique_ptr<SdlAudioDevice> open(RenderFunction render, void* context,
+                                              std::size_t buffer_frames);
+  // Closes the device (SDL's audio thread has stopped when this returns) and lets go of
+  // SDL's audio.
+  ~SdlAudioDevice();
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  // Starts the render calls.
+  void resume();
+  // Stops the render calls for good without waiting for the device: for a device that has
+  // stopped answering, whose closing could hang. The destructor then leaves it alone.
+  void abandon();
+  // SDL reports that the device has gone away (unplugged, server gone).
+  bool lost() const;
+
+  // Frees what SDL keeps for the calling thread (its error text); called by a thread of
+  // ours that has used SDL, before it ends.
+  static void end_of_thread();
+
+ private:
+  SdlAudioDevice(std::uint32_t id, RenderFunction render, void* context);
+  static void on_audio(void* self, std::uint8_t* stream, int length_bytes);
+
+  std::uint32_t id_;
+  RenderFunction render_;
+  void* context_;
+};
+
+}  // namespace psr

@@ -1,0 +1,265 @@
+#include "machine/audio/tone_output.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_analysis.hpp"
+#include "machine/audio/square_wave_synth.hpp"
+#include "machine/audio/tick_schedule.hpp"
+
+namespace psr {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::int64_t monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Sounds `divisor` from its first tick for `sound_ticks` ticks, then answers silence and
+// switches the output off: what the tone queue does with a one-note tune. It records
+// every tick's time in plain (unsynchronised) memory, so that a thread sanitizer sees any
+// two drivers ticking at once.
+class OneNote final : public ToneTickHandler {
+ public:
+  OneNote(std::uint16_t divisor, std::size_t sound_ticks)
+      : divisor_(divisor), sound_ticks_(sound_ticks), times_ns_(sound_ticks + 1) {}
+
+  ToneTickResult on_tone_tick() noexcept override {
+    if (ticks_ < times_ns_.size()) times_ns_[ticks_] = monotonic_ns();
+    ++ticks_;
+    if (ticks_ <= sound_ticks_) return {divisor_, true};
+    return {36, false};
+  }
+
+  // Read only while the output is off.
+  std::size_t ticks() const { return ticks_; }
+  const std::vector<std::int64_t>& times_ns() const { return times_ns_; }
+
+ private:
+  std::uint16_t divisor_;
+  std::size_t sound_ticks_;
+  std::size_t ticks_ = 0;
+  std::vector<std::int64_t> times_ns_;
+};
+
+struct Wakes {
+  static void count(void* self) noexcept {
+    static_cast<Wakes*>(self)->calls.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::atomic<int> calls{0};
+};
+
+// Waits (loosely: a loaded machine may be slow) for the output to switch itself off.
+bool wait_until_off(const ToneOutput& output, std::chrono::milliseconds limit = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (output.on()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// SDL's disk driver writes what the output plays, in real time, to a file of raw floats.
+class DiskOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() /
+            ("psr_audio_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
+    std::filesystem::remove(path_);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::filesystem::remove(path_);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+
+  // The device is open once its driver has begun to write; a short silent run then gives
+  // the opener time to have handed it over.
+  void wait_for_device(ToneOutput& output) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    std::error_code error;
+    while (std::filesystem::file_size(path_, error) == 0 || error) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the disk driver never wrote";
+      std::this_thread::sleep_for(2ms);
+    }
+    OneNote rest(36, 60);
+    output.start(rest);
+    ASSERT_TRUE(wait_until_off(output));
+  }
+
+  std::vector<float> played() const {
+    std::ifstream file(path_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::copy_n(bytes.data(), samples.size() * sizeof(float),
+                reinterpret_cast<char*>(samples.data()));
+    return samples;
+  }
+
+  std::filesystem::path path_;
+};
+
+struct Sounded {
+  std::size_t first = 0;  // first sample that is not zero
+  std::size_t last = 0;   // last sample that is not zero
+};
+
+Sounded sounded(const std::vector<float>& samples) {
+  const auto nonzero = [](float v) { return v != 0.0f; };
+  const auto first = std::find_if(samples.begin(), samples.end(), nonzero);
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), nonzero);
+  if (first == samples.end()) return {};
+  return {static_cast<std::size_t>(first - samples.begin()),
+          static_cast<std::size_t>(samples.rend() - last) - 1};
+}
+
+// One note played through the real output path: it sounds at its pitch for exactly its
+// ticks (plus the fade-out), the first tick one tick after start, and the rest of the
+// stream is true silence. The program is woken after ticks.
+TEST_F(DiskOutput, PlaysANoteAtItsPitchForItsTicks) {
+  constexpr std::uint16_t kDivisor = 1129;
+  constexpr std::size_t kTicks = 100;
+  Wakes wakes;
+  ToneOutput output(&Wakes::count, &wakes);
+  output.open();
+  wait_for_device(output);
+  const int wakes_before = wakes.calls.load();
+
+  OneNote note(kDivisor, kTicks);
+  output.start(note);
+  ASSERT_TRUE(wait_until_off(output));
+  std::this_thread::sleep_for(100ms);  // the fade-out reaches the file
+  output.close();
+
+  EXPECT_EQ(note.ticks(), kTicks + 1);
+  EXPECT_GT(wakes.calls.load(), wakes_before);
+  const std::vector<float> samples = played();
+  const Sounded tone = sounded(samples);
+  ASSERT_GT(tone.last, tone.first);
+  // From the first sample after tick 1 (plus the synth's delay) to the last one the
+  // fade-out that begins at tick 101 still reaches.
+  const double expected = static_cast<double>(kTicks * kUnitsPerToneTick) / kUnitsPerSample +
+                          static_cast<double>(SquareWaveSynth::kRampSamples) - 2.0;
+  EXPECT_NEAR(static_cast<double>(tone.last - tone.first), expected, 1.0);
+  const std::span steady =
+      std::span(samples).subspan(tone.first + 200, tone.last - tone.first - 400);
+  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
+                                            audio_analysis::tone_hz(kDivisor)),
+              0.0, 1.0);
+}
+
+// stop() mid-note: no tick runs once it has returned, and the note fades out rather than
+// being cut off.
+TEST_F(DiskOutput, StopEndsTheNoteWithAFadeAndNoTickFollows) {
+  ToneOutput output(nullptr, nullptr);
+  output.open();
+  wait_for_device(output);
+  OneNote note(564, 100'000);
+  output.start(note);
+  std::this_thread::sleep_for(200ms);
+  output.stop();
+  EXPECT_FALSE(output.on());
+  const std::size_t ticks = note.ticks();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(note.ticks(), ticks);
+  EXPECT_GT(ticks, 0u);
+  output.close();
+
+  const std::vector<float> samples = played();
+  const Sounded tone = sounded(samples);
+  ASSERT_GT(tone.last, tone.first + 20);
+  for (std::size_t i = tone.last - 10; i <= tone.last; ++i) {
+    EXPECT_LT(std::abs(samples[i]), 0.02f) << "sample " << i - tone.last << " from the end";
+  }
+}
+
+// A run that begins before the device has opened starts on the silent source and moves to
+// the device when it comes up, without losing or repeating a tick: the note is then heard,
+// in tune, up to its end.
+TEST_F(DiskOutput, ARunStartedBeforeTheDeviceOpensMovesToIt) {
+  constexpr std::uint16_t kDivisor = 2259;
+  constexpr std::size_t kTicks = 1200;  // about 2 s
+  ToneOutput output(nullptr, nullptr);
+  OneNote note(kDivisor, kTicks);
+  output.open();
+  output.start(note);
+  ASSERT_TRUE(wait_until_off(output));
+  std::this_thread::sleep_for(100ms);
+  output.close();
+
+  EXPECT_EQ(note.ticks(), kTicks + 1);
+  EXPECT_TRUE(std::is_sorted(note.times_ns().begin(), note.times_ns().end()));
+  const std::vector<float> samples = played();
+  const Sounded tone = sounded(samples);
+  ASSERT_GT(tone.last, tone.first + 4000);
+  const std::span steady = std::span(samples).subspan(tone.last - 3000, 2000);
+  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
+                                            audio_analysis::tone_hz(kDivisor)),
+              0.0, 1.0);
+}
+
+// With no device (none asked for, or SDL's dummy driver, which has no clock), the silent
+// source runs the ticks on the monotonic clock: every tick n comes no sooner than n tone
+// ticks after start, in order, each exactly once; a second start while on changes
+// nothing; stop() is final; a new start begins a new run one tick later.
+TEST(SilentOutput, TicksKeepTheirTimeWithoutADevice) {
+  for (const bool ask_for_device : {false, true}) {
+    SCOPED_TRACE(ask_for_device ? "dummy driver" : "no device asked for");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Wakes wakes;
+    ToneOutput output(&Wakes::count, &wakes);
+    if (ask_for_device) output.open();
+
+    constexpr std::size_t kTicks = 300;
+    OneNote note(1129, kTicks);
+    const std::int64_t started_ns = monotonic_ns();
+    output.start(note);
+    output.start(note);
+    EXPECT_TRUE(output.on());
+    ASSERT_TRUE(wait_until_off(output));
+    ASSERT_EQ(note.ticks(), kTicks + 1);
+    for (std::size_t i = 0; i < note.times_ns().size(); ++i) {
+      ASSERT_GE(note.times_ns()[i], started_ns + tone_tick_offset_ns(i + 1)) << "tick " << i + 1;
+    }
+    EXPECT_TRUE(std::is_sorted(note.times_ns().begin(), note.times_ns().end()));
+    EXPECT_GT(wakes.calls.load(), 0);
+
+    OneNote long_note(1129, 100'000);
+    const std::int64_t restarted_ns = monotonic_ns();
+    output.start(long_note);
+    std::this_thread::sleep_for(50ms);
+    output.stop();
+    const std::size_t ticks = long_note.ticks();
+    EXPECT_FALSE(output.on());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(long_note.ticks(), ticks);
+    ASSERT_GT(ticks, 0u);
+    EXPECT_GE(long_note.times_ns()[0], restarted_ns + tone_tick_offset_ns(1));
+    output.close();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
+}  // namespace
+}  // namespace psr
