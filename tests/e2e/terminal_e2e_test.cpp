@@ -108,6 +108,35 @@ TEST(TerminalGiveBack, SignalsAndCrashesFromOutsideAtTheMenu) {
   }
 }
 
+TEST(TerminalGiveBack, CrashesInsideTheProgram) {
+  struct Case {
+    const char* name;
+    const char* key;
+    int signal_number;
+    std::string_view said;  // on standard error, once it is the user's again
+  };
+  for (const Case& crash :
+       {Case{"uncaught exception", "x", SIGABRT, "psr: uncaught exception: probe asked to throw"},
+        Case{"memory fault", "s", SIGSEGV, ""}}) {
+    SCOPED_TRACE(crash.name);
+    PtySession session(probe());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_until([&] { return session.cell(25, 80).character == U'#'; }));
+    session.send(crash.key);
+    const std::optional<int> status = session.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(crash.signal_number));
+    EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
+    const std::size_t given_back = session.output().rfind("\x1b[?25h");
+    ASSERT_NE(given_back, std::string::npos);
+    EXPECT_EQ(session.output().substr(given_back + 6).find("\x1b["), std::string::npos)
+        << "nothing of the display after the give-back";
+    if (!crash.said.empty()) {
+      EXPECT_NE(session.output().find(crash.said, given_back), std::string::npos);
+    }
+  }
+}
+
 TEST(TerminalGiveBack, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   PtySession session(game());
   ASSERT_TRUE(session.started());

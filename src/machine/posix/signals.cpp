@@ -12,6 +12,11 @@
 
 #include "machine/posix/terminal_restore.hpp"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#define PSR_SANITIZED 1
+#endif
+
 namespace psr::posix {
 namespace {
 
@@ -58,6 +63,13 @@ void on_notified_signal(int signal_number) {
   }
   errno = saved_errno;
 }
+
+#ifdef PSR_SANITIZED
+// A sanitizer's report ends the process with _exit(), past every handler here.
+void on_sanitizer_death() {
+  restore_terminal();
+}
+#endif
 
 [[noreturn]] void on_terminate() {
   const std::exception_ptr pending = std::current_exception();
@@ -111,6 +123,9 @@ void install_signal_handlers(int notify_fd) noexcept {
   install(SIGWINCH, on_notified_signal, SA_RESTART, false);
   install(SIGCONT, on_notified_signal, SA_RESTART, false);
   g_previous_terminate = std::set_terminate(on_terminate);
+#ifdef PSR_SANITIZED
+  __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
   g_installed = true;
 }
 
@@ -122,6 +137,9 @@ void restore_signal_handlers() noexcept {
   }
   g_saved_count = 0;
   std::set_terminate(g_previous_terminate);
+#ifdef PSR_SANITIZED
+  __sanitizer_set_death_callback(nullptr);
+#endif
   g_notify_fd.store(-1);
   sigaltstack(&g_previous_alternate_stack, nullptr);
   g_installed = false;

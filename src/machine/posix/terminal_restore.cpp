@@ -95,6 +95,10 @@ bool terminal_held() noexcept {
 }
 
 int point_stderr_away() noexcept {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer build keeps standard error: its reports are the point of the build.
+  return -1;
+#else
   const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (saved < 0) return -1;
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -105,6 +109,7 @@ int point_stderr_away() noexcept {
   }
   close(null_fd);
   return saved;
+#endif
 }
 
 bool restore_terminal() noexcept {

@@ -6,7 +6,14 @@
 // blue; the bottom-right cell holds '#'), waits for keys and shows each key's character
 // and scan code in decimal at the start of row 1, and gives the terminal back on 'q'
 // with the cursor at row 11, column 1. Exit status 0.
+//
+// Two keys crash it from inside, for the tests of those ways out: 'x' throws an
+// exception that nothing catches, 's' writes to memory it may not touch.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <stdexcept>
 
 #include "machine/terminal/terminal_machine.hpp"
 
@@ -51,6 +58,13 @@ int main() {
     if (keys.count == seen) continue;
     seen = keys.count;
     if (keys.last == psr::KeyEvent::character('q')) break;
+    if (keys.last == psr::KeyEvent::character('x'))
+      throw std::runtime_error("probe asked to throw");
+    if (keys.last == psr::KeyEvent::character('s')) {
+      const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+      void* page = mmap(nullptr, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile char*>(page) = 1;
+    }
     char line[32];
     std::snprintf(line, sizeof line, "key %3d %3d ", keys.last.char_code, keys.last.scan_code);
     show(video, line);
