@@ -20,11 +20,11 @@ enum class Articulation : std::uint8_t {
 inline constexpr std::uint32_t kWholeNoteTicksAtOneBeat = 139825;
 
 struct MusicState {
-  std::uint16_t octave = 4;         // 0 to 6
-  std::uint16_t note_length = 4;    // 1 to 64: a note lasts 1/note_length of a whole note
+  std::uint16_t octave = 4;          // 0 to 6
+  std::uint16_t note_length = 4;     // 1 to 64: a note lasts 1/note_length of a whole note
   std::uint16_t whole_ticks = 1165;  // tempo 120: 139825 / 120
   Articulation articulation = Articulation::Normal;
-  bool foreground = true;          // play_tune waits for the music to have nearly sounded
+  bool foreground = true;           // play_tune waits for the music to have nearly sounded
   std::uint16_t nesting_depth = 0;  // "X" texts being read; 0 between tunes
 
   MusicReferences references;

@@ -189,8 +189,7 @@ void ToneQueue::start_output() {
   idle_counter_.store(kIdleTimerTicksAfterStart, std::memory_order_relaxed);
   divisor_.store(kSilentDivisor, std::memory_order_relaxed);
   const std::uint32_t control = control_.load(std::memory_order_relaxed);
-  control_.store(with_state_and_waiting(control, OutputState::Idle, 0),
-                 std::memory_order_release);
+  control_.store(with_state_and_waiting(control, OutputState::Idle, 0), std::memory_order_release);
   machine_.start_tone_output(*this);
 }
 
@@ -208,9 +207,9 @@ void ToneQueue::switch_off() {
   phase_.store(0, std::memory_order_relaxed);
   pending_silence_.store(0, std::memory_order_relaxed);
   divisor_.store(kSilentDivisor, std::memory_order_relaxed);
-  control_.store(with_state_and_waiting(control_.load(std::memory_order_relaxed),
-                                        OutputState::Off, 0),
-                 std::memory_order_release);
+  control_.store(
+      with_state_and_waiting(control_.load(std::memory_order_relaxed), OutputState::Off, 0),
+      std::memory_order_release);
 }
 
 ToneTickResult ToneQueue::on_tone_tick() noexcept {
@@ -218,25 +217,25 @@ ToneTickResult ToneQueue::on_tone_tick() noexcept {
   switch (state_of(control)) {
     case OutputState::Playing: {
       count_down_phase(control);
-      const auto chain = static_cast<std::uint8_t>(
-          chain_counter_.load(std::memory_order_relaxed) - 1);
+      const auto chain =
+          static_cast<std::uint8_t>(chain_counter_.load(std::memory_order_relaxed) - 1);
       chain_counter_.store(chain == 0 ? kTicksPerTimerTick : chain, std::memory_order_relaxed);
       return {divisor_.load(std::memory_order_relaxed), true};
     }
     case OutputState::Idle: {
-      const auto chain = static_cast<std::uint8_t>(
-          chain_counter_.load(std::memory_order_relaxed) - 1);
+      const auto chain =
+          static_cast<std::uint8_t>(chain_counter_.load(std::memory_order_relaxed) - 1);
       chain_counter_.store(chain, std::memory_order_relaxed);
       if (chain != 0) return {divisor_.load(std::memory_order_relaxed), true};
       // A standard timer tick.
-      const auto idle = static_cast<std::uint8_t>(idle_counter_.load(std::memory_order_relaxed) - 1);
+      const auto idle =
+          static_cast<std::uint8_t>(idle_counter_.load(std::memory_order_relaxed) - 1);
       idle_counter_.store(idle, std::memory_order_relaxed);
       chain_counter_.store(kTicksPerTimerTick, std::memory_order_relaxed);
       if (idle != 0) return {divisor_.load(std::memory_order_relaxed), true};
       std::uint32_t expected = control;
       if (control_.compare_exchange_strong(expected, with_state(control, OutputState::Off),
-                                           std::memory_order_acq_rel,
-                                           std::memory_order_relaxed)) {
+                                           std::memory_order_acq_rel, std::memory_order_relaxed)) {
         return {kSilentDivisor, false};
       }
       // The game claimed the queue at this very tick: play on.
@@ -284,8 +283,7 @@ void ToneQueue::advance(std::uint32_t control) noexcept {
       idle_counter_.store(kIdleTimerTicksAfterMusic, std::memory_order_relaxed);
       divisor_.store(kSilentDivisor, std::memory_order_relaxed);
       if (control_.compare_exchange_strong(control, with_state(control, OutputState::Idle),
-                                           std::memory_order_acq_rel,
-                                           std::memory_order_acquire)) {
+                                           std::memory_order_acq_rel, std::memory_order_acquire)) {
         return;
       }
       // The game stored one more at this moment: take it.
