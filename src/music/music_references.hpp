@@ -20,6 +20,7 @@
 
 namespace psr {
 
+// Tune is a text, to be read by "X".
 enum class ReferenceKind : std::uint8_t { Integer = 1, Real = 2, Tune = 3 };
 
 class MusicReferences {

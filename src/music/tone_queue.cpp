@@ -182,7 +182,7 @@ void ToneQueue::wait_for_timer_tick() {
 void ToneQueue::start_output() {
   // A tick that has just switched itself off may not have finished returning; after
   // this no tick of the old run can come.
-  machine_.stop_tone_output();
+  if (machine_.tone_output_on()) machine_.stop_tone_output();
   // Starting in step with the standard timer tick keeps every 32nd tone tick on it.
   wait_for_timer_tick();
   chain_counter_.store(kTicksPerTimerTick, std::memory_order_relaxed);
