@@ -79,6 +79,9 @@ TEST(TerminalGiveBack, FarewellStaysWithTheCursorBelowIt) {
   EXPECT_EQ(held.c_lflag & (ECHO | ICANON | ISIG), 0U);
   EXPECT_EQ(held.c_iflag & IXON, 0U);
 
+  // Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q are keys like any other (the title question
+  // refuses them): none stops, ends or freezes the program.
+  session.send("\x03\x1a\x13\x11");
   session.send("n");
   const std::optional<int> status = session.wait_exit();
   ASSERT_TRUE(status);
