@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "machine/audio/audio_thread.hpp"
+
 namespace psr {
 namespace {
 
@@ -20,7 +22,8 @@ void sleep_until_ns(std::int64_t deadline_ns) {
 
 }  // namespace
 
-SilentTickSource::SilentTickSource(Client& client) : client_(client), thread_([this] { run(); }) {}
+SilentTickSource::SilentTickSource(Client& client)
+    : client_(client), thread_(start_audio_thread([this] { run(); })) {}
 
 SilentTickSource::~SilentTickSource() {
   shutdown();

@@ -24,7 +24,8 @@ SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(step) {
 }
 
 void SquareWaveSynth::render(std::span<float> out, std::span<const Change> changes) noexcept {
-  if (changes.empty() && idle()) {
+  if (idle() && std::none_of(changes.begin(), changes.end(),
+                             [](const Change& change) { return audible(change.divisor); })) {
     std::fill(out.begin(), out.end(), 0.0f);
     next_sample_ += out.size();
     return;

@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "machine/audio/audio_thread.hpp"
 #include "machine/audio/sdl_audio_device.hpp"
 #include "machine/audio/silent_tick_source.hpp"
 #include "machine/audio/square_wave_synth.hpp"
@@ -154,7 +155,7 @@ void ToneOutput::Impl::open() {
   attempt_ = std::make_shared<OpenAttempt>();
   open_began_ns_ = SilentTickSource::now_ns();
   device_state_.store(DeviceState::Opening, std::memory_order_release);
-  opener_ = std::thread([this, attempt = attempt_, began_ns = open_began_ns_] {
+  opener_ = start_audio_thread([this, attempt = attempt_, began_ns = open_began_ns_] {
     // Runs last, after the device below may have been closed.
     struct EndOfThread {
       ~EndOfThread() { SdlAudioDevice::end_of_thread(); }
@@ -256,6 +257,8 @@ bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
   // A tick that should have run in an earlier chunk (the token was busy then) runs late,
   // at the start of this one: the count of ticks stays exact.
   auto tell_synth = [&](AudioUnits at_units, std::uint16_t divisor) {
+    divisor = std::max(divisor, kSilentDivisor);
+    if (divisor == device_divisor_) return;
     changes[count++] = {std::max(at_units, begin_units), divisor};
     device_divisor_ = divisor;
   };
@@ -268,22 +271,22 @@ bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
         // source, whose tone sounds on from here.
         device_segment_ = segment_;
         schedule_ = ToneTickSchedule(begin);
-        if (divisor_ != device_divisor_) tell_synth(begin_units, divisor_);
+        tell_synth(begin_units, divisor_);
       }
       while (count + 2 <= kMaxChanges && schedule_.next_tick_sample() < end) {
         const ToneTickResult result = handler->on_tone_tick();
         ticked = true;
         divisor_ = result.divisor;
-        tell_synth(schedule_.next_tick_units(), result.divisor);
+        const AudioUnits tick_units = schedule_.next_tick_units();
         schedule_.advance();
         if (!result.output_on) {
           handler_.store(nullptr, std::memory_order_release);
-          if (result.divisor > kSilentDivisor)
-            tell_synth(changes[count - 1].at_units, kSilentDivisor);
+          tell_synth(tick_units, kSilentDivisor);
           break;
         }
+        tell_synth(tick_units, result.divisor);
       }
-    } else if (device_divisor_ > kSilentDivisor) {
+    } else {
       // The run ended or moved to the silent source: fade out.
       tell_synth(begin_units, kSilentDivisor);
     }
