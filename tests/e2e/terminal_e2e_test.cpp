@@ -262,6 +262,9 @@ ProcessUse process_use(pid_t pid) {
 }
 
 TEST(TerminalIdle, WaitingForAKeyUsesNoCpuAndNoWakeUps) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's own background thread wakes up by itself";
+#endif
   PtySession session(game());
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(reach_menu(session));
