@@ -76,8 +76,7 @@ bool terminal_attached() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-TerminalMachine::TerminalMachine()
-    : start_ns_(clock_ns(CLOCK_MONOTONIC)), tone_output_(&wake_from_tone_output, this) {}
+TerminalMachine::TerminalMachine() : start_ns_(clock_ns(CLOCK_MONOTONIC)) {}
 
 TerminalMachine::~TerminalMachine() {
   give_back();
@@ -111,7 +110,8 @@ void TerminalMachine::take_over() {
 
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   // After the mask is back: the audio threads started from here inherit it.
-  tone_output_.open();
+  tone_output_.emplace(&wake_from_tone_output, this);
+  tone_output_->open();
 }
 
 void TerminalMachine::hold_terminal(HoldFrom from) {
@@ -138,8 +138,11 @@ void TerminalMachine::hold_terminal(HoldFrom from) {
 void TerminalMachine::give_back() {
   if (!held_) return;
   held_ = false;
-  tone_output_.stop();
-  tone_output_.close();
+  if (tone_output_) {
+    tone_output_->stop();
+    tone_output_->close();
+    tone_output_.reset();
+  }
   posix::restore_terminal();
   posix::restore_signal_handlers();
   events_.close();
@@ -265,13 +268,13 @@ void TerminalMachine::end_on_hang_up() {
 }
 
 void TerminalMachine::start_tone_output(ToneTickHandler& handler) {
-  tone_output_.start(handler);
+  if (tone_output_) tone_output_->start(handler);
 }
 void TerminalMachine::stop_tone_output() {
-  tone_output_.stop();
+  if (tone_output_) tone_output_->stop();
 }
 bool TerminalMachine::tone_output_on() {
-  return tone_output_.on();
+  return tone_output_ && tone_output_->on();
 }
 
 int TerminalMachine::os_major_version() {

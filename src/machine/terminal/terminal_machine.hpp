@@ -89,7 +89,8 @@ class TerminalMachine final : public Machine {
   KittyKeyboard kitty_ = KittyKeyboard::Unknown;
   KeyboardHandler* keyboard_ = nullptr;
   posix::EventWait events_;
-  ToneOutput tone_output_;
+  // Made by take_over(), so that constructing the machine starts no thread.
+  std::optional<ToneOutput> tone_output_;
 };
 
 }  // namespace psr
