@@ -34,7 +34,7 @@ int to_upper(int byte) {
 }
 
 [[noreturn]] void bad_tune() {
-  raise_error(kErrorOutOfRange);
+  raise_error(kErrorOutOfRange, FailingCall::PlayTune);
 }
 
 // One reading of a tune. Every command tests its values before it stores any, so a

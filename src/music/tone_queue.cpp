@@ -92,7 +92,7 @@ std::size_t ToneQueue::waiting() const {
 void ToneQueue::enqueue(const ToneEvent& event) {
   if (!ring_) {
     ring_ = storage_source_();
-    if (!ring_) raise_error(kErrorNoStorage);
+    if (!ring_) raise_error(kErrorNoStorage, FailingCall::PlayTune);
   }
   for (;;) {
     std::uint32_t control = control_.load(std::memory_order_acquire);

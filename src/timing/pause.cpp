@@ -17,7 +17,8 @@ std::uint16_t low_word(std::uint32_t tick_count) {
 
 void pause_seconds(double seconds, Keyboard& keyboard, Clock& clock, Machine& machine) {
   // Written so that NaN is refused too.
-  if (!(seconds >= 0.0 && seconds <= kLongestPauseSeconds)) raise_error(kErrorOutOfRange);
+  if (!(seconds >= 0.0 && seconds <= kLongestPauseSeconds))
+    raise_error(kErrorOutOfRange, FailingCall::PauseSeconds);
   // Nearest, ties to even: the program never leaves the default rounding mode.
   auto ticks_left = static_cast<std::uint32_t>(std::nearbyint(seconds * kTimerTicksPerSecond));
   // Only presses from here on count; a key still queued from before does not.

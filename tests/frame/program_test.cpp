@@ -5,6 +5,7 @@
 #include "console/text_operations.hpp"
 #include "frame/error_report.hpp"
 #include "frame/settings.hpp"
+#include "music/music_player.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
@@ -119,6 +120,28 @@ TEST(ErrorReport, WritesTheLineInLightGreyBelowTheCursorLeavingTheCyanCells) {
   // The line is not ended.
   EXPECT_EQ(machine.video().cursor_row + 1, 6);
   EXPECT_EQ(machine.video().cursor_column + 1, static_cast<int>(line.size()) + 1);
+}
+
+TEST(ErrorReport, QueuedNotesSoundBeforeTheLineOfABadTune) {
+  SimulatedMachine machine;
+  Runtime runtime(machine);
+  machine.set_keyboard_handler(&runtime.keyboard);
+  runtime.tones.reset();
+  try {
+    play_tune("MB T240 C D E !", runtime.music, runtime.tones);
+    FAIL() << "the bad tune was accepted";
+  } catch (const ProgramError& error) {
+    EXPECT_EQ(error.code, kErrorOutOfRange);
+    EXPECT_THROW(report_error(runtime, error), ProgramEnd);
+  }
+  std::vector<std::uint16_t> notes;
+  for (const test::ToneChange& change : machine.tone_changes()) {
+    if (change.divisor > 36) notes.push_back(change.divisor);
+  }
+  EXPECT_EQ(notes, (std::vector<std::uint16_t>{1129, 1004, 903}));  // C D E of octave 4
+  // Drained: all three quarter notes (145 tone ticks each) had run out before the line.
+  EXPECT_GE(machine.now(), 3 * 145 * kCyclesPerToneTick);
+  EXPECT_EQ(machine.row_text(2).substr(0, 21), "Error 5 at pgm-ctr: 6");
 }
 
 TEST(ErrorReport, NumbersAsTheLineWritesThem) {
