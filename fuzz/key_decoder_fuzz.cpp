@@ -24,12 +24,10 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const bool enhanced_keys = (data[0] & 1) != 0;
-  const std::size_t read_size = 1u + (data[0] >> 1);
+  const std::size_t read_size = 1u + data[0];
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
   psr::KeyDecoder in_reads;
-  in_reads.set_enhanced_keys(enhanced_keys);
   std::vector<psr::DecodedInput> out;
   std::int64_t now_ms = 0;
   for (std::size_t at = 0; at < bytes.size(); at += read_size) {
@@ -44,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(out.size() <= bytes.size());
 
   psr::KeyDecoder whole;
-  whole.set_enhanced_keys(enhanced_keys);
   std::vector<psr::DecodedInput> whole_out;
   whole.feed(bytes, 0, whole_out);
   whole.expire(whole_out);

@@ -88,7 +88,12 @@ TEST_F(KeyboardTest, BreakActsAtTheNextReadOfAWaitingKeyAndDiscardsAll) {
 
 TEST_F(KeyboardTest, StandardFunctionsQueueNoEnhancedOnlyKey) {
   keyboard.use_standard_functions(true);
-  for (int scan : {0x85, 0x86, 0x8D, 0x94, 0x98, 0xA5, 0x01, 0x1C}) {
+  for (int scan : {1,   14,  26,  27,  28,  39,  40,  41,  43,  51,  52,  53,  // Alt+Esc ...
+                   133, 134, 135, 136, 137, 138, 139, 140,                     // F11, F12
+                   141, 145, 146, 147, 148,                                    // Ctrl+Up ...
+                   151, 152, 153, 155, 157, 159, 160, 161, 162, 163, 165,      // Alt+Home ...
+                   55,  74,  76,  78,  142, 143, 144, 149, 150, 164, 166}) {   // keypad
+
     keyboard.clear_key_down();
     keyboard.on_key_event(KeyEvent::extended(static_cast<std::uint8_t>(scan)));
     EXPECT_TRUE(keyboard.key_down()) << "the press is still seen";

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,9 +68,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 // Feeds the chunks one read after another, then lets the Esc timeout pass.
-Inputs decode(const std::vector<std::string>& chunks, bool enhanced_keys = true) {
+Inputs decode(const std::vector<std::string>& chunks) {
   KeyDecoder decoder;
-  decoder.set_enhanced_keys(enhanced_keys);
   Inputs out;
   std::int64_t now_ms = 0;
   for (const std::string& chunk : chunks) decoder.feed(as_bytes(chunk), now_ms++, out);
@@ -453,28 +451,6 @@ TEST(KeyDecoderTest, AllCasesInOneStreamDecodeAsTheirSum) {
   EXPECT_EQ(decode({stream}), want);
 }
 
-// The codes that only the enhanced keyboard functions deliver.
-const std::set<std::uint8_t> kEnhancedOnly = {
-    1,   14,  26,  27,  28,  39,  40,  41,  43,  51,  52,  53,  // Alt+Esc, Backspace...
-    133, 134, 135, 136, 137, 138, 139, 140,                     // F11, F12
-    141, 145, 146, 147, 148,                                    // Ctrl+Up...Ctrl+Tab
-    151, 152, 153, 155, 157, 159, 160, 161, 162, 163, 165,      // Alt+cursor block, Tab
-    55,  74,  78,  142, 143, 144, 149, 150, 164, 166,           // Ctrl/Alt+keypad
-};
-
-TEST(KeyDecoderTest, StandardKeyboardFunctionsDropExactlyTheEnhancedOnlyKeys) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.name);
-    Inputs want;
-    std::copy_if(
-        c.want.begin(), c.want.end(), std::back_inserter(want), [](const DecodedInput& in) {
-          return !(in.kind == DecodedInput::Kind::Key && in.key.kind == KeyEvent::Kind::Key &&
-                   in.key.char_code == 0 && kEnhancedOnly.contains(in.key.scan_code));
-        });
-    EXPECT_EQ(decode({c.bytes}, false), want);
-  }
-}
-
 TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   KeyDecoder decoder;
   Inputs out;
@@ -553,7 +529,6 @@ TEST(KeyDecoderTest, RandomBytesNeverBreakIt) {
       const std::uint32_t r = random.next();
       b = (r & 1) ? kAlphabet[(r >> 1) % kAlphabet.size()] : static_cast<char>(r >> 8);
     }
-    decoder.set_enhanced_keys((random.next() & 7) != 0);
     Inputs out;
     decoder.feed(as_bytes(bytes), now_ms, out);
     total_bytes += bytes.size();

@@ -46,7 +46,7 @@ bool is_private_use(std::uint32_t code) {
 PcCode character(char32_t code_point) {
   const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
   if (!byte) return {};
-  return {PcCode::Kind::Key, *byte, 0, false};
+  return {PcCode::Kind::Key, *byte, 0};
 }
 
 // The modifier bits of an xterm / kitty modifier parameter (1 + bits; absent means 1) and
@@ -405,7 +405,6 @@ void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const 
     case PcCode::Kind::None:
       return;
     case PcCode::Kind::Key:
-      if (code.enhanced_only && !enhanced_keys_) return;
       out.push_back(
           {DecodedInput::Kind::Key, KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code}});
       return;

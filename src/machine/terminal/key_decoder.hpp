@@ -51,10 +51,6 @@ class KeyDecoder {
   // key, a bare Esc prefix followed by nothing is Esc).
   void expire(std::vector<DecodedInput>& out);
 
-  // "101KEY" set to no: keys that only the enhanced keyboard functions deliver (F11, F12
-  // and the other enhanced-only keys of the PC keyboard BIOS tables) are not delivered.
-  void set_enhanced_keys(bool enabled) { enhanced_keys_ = enabled; }
-
  private:
   // Where the decoder stands in the byte stream.
   enum class State : std::uint8_t {
@@ -96,7 +92,6 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   std::int64_t last_byte_ms_ = 0;  // when the bytes held so far were last added to
-  bool enhanced_keys_ = true;
 
   // The sequence being read (state Introducer, Body, LinuxFunctionKey).
   bool ss3_ = false;                 // SS3, else CSI

@@ -9,15 +9,13 @@ namespace {
 
 using Kind = PcCode::Kind;
 
-// Cells of the tables below. enh() is a code that only the enhanced keyboard functions
-// deliver: the "enhanced only" column of every cell.
+// Cells of the tables below.
 // clang-format off
 constexpr PcCode none{};
-constexpr PcCode chr(std::uint8_t code) { return {Kind::Key, code, 0, false}; }
-constexpr PcCode ext(std::uint8_t scan) { return {Kind::Key, 0, scan, false}; }
-constexpr PcCode enh(std::uint8_t scan) { return {Kind::Key, 0, scan, true}; }
-constexpr PcCode mod{Kind::Modifier, 0, 0, false};
-constexpr PcCode brk{Kind::Break, 0, 0, false};
+constexpr PcCode chr(std::uint8_t code) { return {Kind::Key, code, 0}; }
+constexpr PcCode ext(std::uint8_t scan) { return {Kind::Key, 0, scan}; }
+constexpr PcCode mod{Kind::Modifier, 0, 0};
+constexpr PcCode brk{Kind::Break, 0, 0};
 // clang-format on
 
 struct PcKeyRow {
@@ -30,16 +28,16 @@ struct PcKeyRow {
 // clang-format off
 constexpr PcKeyRow kPcKeys[] = {
     // key                 plain     shift     ctrl      alt
-    {PcKey::Up,            ext(72),  ext(72),  enh(141), enh(152)},
-    {PcKey::Down,          ext(80),  ext(80),  enh(145), enh(160)},
-    {PcKey::Left,          ext(75),  ext(75),  ext(115), enh(155)},
-    {PcKey::Right,         ext(77),  ext(77),  ext(116), enh(157)},
-    {PcKey::Home,          ext(71),  ext(71),  ext(119), enh(151)},
-    {PcKey::End,           ext(79),  ext(79),  ext(117), enh(159)},
-    {PcKey::PageUp,        ext(73),  ext(73),  ext(132), enh(153)},
-    {PcKey::PageDown,      ext(81),  ext(81),  ext(118), enh(161)},
-    {PcKey::Insert,        ext(82),  ext(82),  enh(146), enh(162)},
-    {PcKey::Delete,        ext(83),  ext(83),  enh(147), enh(163)},
+    {PcKey::Up,            ext(72),  ext(72),  ext(141), ext(152)},
+    {PcKey::Down,          ext(80),  ext(80),  ext(145), ext(160)},
+    {PcKey::Left,          ext(75),  ext(75),  ext(115), ext(155)},
+    {PcKey::Right,         ext(77),  ext(77),  ext(116), ext(157)},
+    {PcKey::Home,          ext(71),  ext(71),  ext(119), ext(151)},
+    {PcKey::End,           ext(79),  ext(79),  ext(117), ext(159)},
+    {PcKey::PageUp,        ext(73),  ext(73),  ext(132), ext(153)},
+    {PcKey::PageDown,      ext(81),  ext(81),  ext(118), ext(161)},
+    {PcKey::Insert,        ext(82),  ext(82),  ext(146), ext(162)},
+    {PcKey::Delete,        ext(83),  ext(83),  ext(147), ext(163)},
     {PcKey::F1,            ext(59),  ext(84),  ext(94),  ext(104)},
     {PcKey::F2,            ext(60),  ext(85),  ext(95),  ext(105)},
     {PcKey::F3,            ext(61),  ext(86),  ext(96),  ext(106)},
@@ -50,12 +48,12 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::F8,            ext(66),  ext(91),  ext(101), ext(111)},
     {PcKey::F9,            ext(67),  ext(92),  ext(102), ext(112)},
     {PcKey::F10,           ext(68),  ext(93),  ext(103), ext(113)},
-    {PcKey::F11,           enh(133), enh(135), enh(137), enh(139)},
-    {PcKey::F12,           enh(134), enh(136), enh(138), enh(140)},
-    {PcKey::Escape,        chr(27),  chr(27),  chr(27),  enh(1)},
-    {PcKey::Backspace,     chr(8),   chr(8),   chr(127), enh(14)},
-    {PcKey::Tab,           chr(9),   ext(15),  enh(148), enh(165)},
-    {PcKey::Enter,         chr(13),  chr(13),  chr(10),  enh(28)},
+    {PcKey::F11,           ext(133), ext(135), ext(137), ext(139)},
+    {PcKey::F12,           ext(134), ext(136), ext(138), ext(140)},
+    {PcKey::Escape,        chr(27),  chr(27),  chr(27),  ext(1)},
+    {PcKey::Backspace,     chr(8),   chr(8),   chr(127), ext(14)},
+    {PcKey::Tab,           chr(9),   ext(15),  ext(148), ext(165)},
+    {PcKey::Enter,         chr(13),  chr(13),  chr(10),  ext(28)},
     // The keypad with Num Lock on (its cursor keys are the rows above). Alt with a digit
     // composes a character code on the PC, which a terminal cannot reproduce.
     {PcKey::Keypad0,       chr('0'), chr('0'), none,     none},
@@ -63,17 +61,17 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::Keypad2,       chr('2'), chr('2'), none,     none},
     {PcKey::Keypad3,       chr('3'), chr('3'), none,     none},
     {PcKey::Keypad4,       chr('4'), chr('4'), none,     none},
-    {PcKey::Keypad5,       chr('5'), chr('5'), enh(143), none},
+    {PcKey::Keypad5,       chr('5'), chr('5'), ext(143), none},
     {PcKey::Keypad6,       chr('6'), chr('6'), none,     none},
     {PcKey::Keypad7,       chr('7'), chr('7'), none,     none},
     {PcKey::Keypad8,       chr('8'), chr('8'), none,     none},
     {PcKey::Keypad9,       chr('9'), chr('9'), none,     none},
     {PcKey::KeypadPoint,   chr('.'), chr('.'), none,     none},
-    {PcKey::KeypadSlash,   chr('/'), chr('/'), enh(149), enh(164)},
-    {PcKey::KeypadStar,    chr('*'), chr('*'), enh(150), enh(55)},
-    {PcKey::KeypadMinus,   chr('-'), chr('-'), enh(142), enh(74)},
-    {PcKey::KeypadPlus,    chr('+'), chr('+'), enh(144), enh(78)},
-    {PcKey::KeypadEnter,   chr(13),  chr(13),  chr(10),  enh(166)},
+    {PcKey::KeypadSlash,   chr('/'), chr('/'), ext(149), ext(164)},
+    {PcKey::KeypadStar,    chr('*'), chr('*'), ext(150), ext(55)},
+    {PcKey::KeypadMinus,   chr('-'), chr('-'), ext(142), ext(74)},
+    {PcKey::KeypadPlus,    chr('+'), chr('+'), ext(144), ext(78)},
+    {PcKey::KeypadEnter,   chr(13),  chr(13),  chr(10),  ext(166)},
     {PcKey::KeypadEqual,   chr('='), chr('='), none,     none},
     {PcKey::KeypadComma,   chr(','), chr(','), none,     none},
     // Ctrl+Scroll Lock and Ctrl+Pause are Ctrl+Break; every other press of them, or of a
@@ -108,9 +106,9 @@ constexpr TypewriterRow kTypewriterKeys[] = {
     {'4',  none,     ext(123)},  {'5', none,     ext(124)},  {'6', chr(30),  ext(125)},
     {'7',  none,     ext(126)},  {'8', none,     ext(127)},  {'9', none,     ext(128)},
     {'0',  none,     ext(129)},  {'-', chr(31),  ext(130)},  {'=', none,     ext(131)},
-    {'[',  chr(27),  enh(26)},   {']', chr(29),  enh(27)},   {'\\', brk,     enh(43)},
-    {';',  none,     enh(39)},   {'\'', none,    enh(40)},   {'`', none,     enh(41)},
-    {',',  none,     enh(51)},   {'.', none,     enh(52)},   {'/', none,     enh(53)},
+    {'[',  chr(27),  ext(26)},   {']', chr(29),  ext(27)},   {'\\', brk,     ext(43)},
+    {';',  none,     ext(39)},   {'\'', none,    ext(40)},   {'`', none,     ext(41)},
+    {',',  none,     ext(51)},   {'.', none,     ext(52)},   {'/', none,     ext(53)},
     {' ',  chr(' '), chr(' ')},
 };
 // clang-format on
@@ -126,11 +124,11 @@ struct ControlByteRow {
 constexpr ControlByteRow kControlBytes[] = {
     // byte  alone    after Esc
     {0x00,   ext(3),  none},      // Ctrl+2 (or Ctrl+Space): the PC's Ctrl+2
-    {0x08,   chr(8),  enh(14)},   // Backspace, or Ctrl+H
-    {0x09,   chr(9),  enh(165)},  // Tab
-    {0x0D,   chr(13), enh(28)},   // Enter
+    {0x08,   chr(8),  ext(14)},   // Backspace, or Ctrl+H
+    {0x09,   chr(9),  ext(165)},  // Tab
+    {0x0D,   chr(13), ext(28)},   // Enter
     {0x1C,   brk,     none},      // Ctrl+\, which stands for Ctrl+Break
-    {0x7F,   chr(8),  enh(14)},   // Backspace as most terminals send it
+    {0x7F,   chr(8),  ext(14)},   // Backspace as most terminals send it
 };
 // clang-format on
 

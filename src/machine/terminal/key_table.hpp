@@ -31,9 +31,6 @@ struct PcCode {
   Kind kind = Kind::None;
   std::uint8_t char_code = 0;
   std::uint8_t scan_code = 0;
-  // Only the enhanced keyboard functions deliver it (F11, F12, the Ctrl and Alt forms of
-  // the separate cursor block, the enhanced Alt+punctuation codes...).
-  bool enhanced_only = false;
 };
 
 // The keys that have more than a character: each has a row of codes by modifier.
