@@ -88,8 +88,8 @@ void TerminalMachine::wake_from_tone_output(void* context) noexcept {
 
 void TerminalMachine::take_over() {
   if (held_) return;
-  // The signals that give the terminal back wait until everything is in place, so none
-  // of them can find the terminal half taken.
+  // The signals acted on while the terminal is held wait until everything is in place,
+  // so that none of them finds the terminal half taken.
   sigset_t ending{};
   sigemptyset(&ending);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT}) {
