@@ -1,6 +1,8 @@
 #include "machine/audio/tone_output.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +218,110 @@ TEST_F(DiskOutput, ARunStartedBeforeTheDeviceOpensMovesToIt) {
   ASSERT_GT(tone.last, tone.first + 4000);
   const std::span steady = std::span(samples).subspan(tone.last - 3000, 2000);
   EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
+                                            audio_analysis::tone_hz(kDivisor)),
+              0.0, 1.0);
+}
+
+// A FIFO in place of the disk driver's file: the test reads what the device plays, and by
+// ceasing to read makes the device stop calling back (its write blocks), as a device
+// that hangs would.
+class StallingReader {
+ public:
+  explicit StallingReader(std::filesystem::path path) : path_(std::move(path)) {
+    mkfifo(path_.c_str(), 0600);
+    thread_ = std::thread([this] { read_all(); });
+  }
+  ~StallingReader() {
+    done_.store(true);
+    thread_.join();
+    std::filesystem::remove(path_);
+  }
+  std::size_t bytes_read() const { return bytes_read_.load(); }
+  void pause() { paused_.store(true); }
+  void resume() { paused_.store(false); }
+  std::vector<float> samples() {
+    std::lock_guard lock(mutex_);
+    std::vector<float> floats(bytes_.size() / sizeof(float));
+    std::copy_n(bytes_.data(), floats.size() * sizeof(float),
+                reinterpret_cast<char*>(floats.data()));
+    return floats;
+  }
+
+ private:
+  void read_all() {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    std::array<char, 4096> chunk{};
+    while (!done_.load()) {
+      if (paused_.load()) {
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
+      const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+      if (n > 0) {
+        std::lock_guard lock(mutex_);
+        bytes_.insert(bytes_.end(), chunk.data(), chunk.data() + n);
+        bytes_read_.fetch_add(static_cast<std::size_t>(n));
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    ::close(fd);
+  }
+
+  std::filesystem::path path_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<std::size_t> bytes_read_{0};
+  std::mutex mutex_;
+  std::vector<char> bytes_;
+  std::thread thread_;
+};
+
+// A device that stops calling back in the middle of a note hands the run to the silent
+// source, which plays it out to its last tick; once the device answers again, the next
+// run is its own and is heard.
+TEST_F(DiskOutput, AStalledDeviceHandsTheRunToTheSilentSourceAndGetsTheNextOne) {
+  std::filesystem::remove(path_);
+  StallingReader reader(path_);
+  ToneOutput output(nullptr, nullptr);
+  output.open();
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (reader.bytes_read() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the disk driver never wrote";
+    std::this_thread::sleep_for(2ms);
+  }
+  OneNote rest(36, 60);
+  output.start(rest);
+  ASSERT_TRUE(wait_until_off(output));
+
+  constexpr std::size_t kTicks = 1500;  // 2.6 s, past the pipe's fill and the stall's limit
+  OneNote stalled(1129, kTicks);
+  const std::size_t bytes_before = reader.bytes_read();
+  output.start(stalled);
+  std::this_thread::sleep_for(100ms);
+  reader.pause();
+  ASSERT_TRUE(wait_until_off(output));
+  EXPECT_EQ(stalled.ticks(), kTicks + 1);
+  EXPECT_TRUE(std::is_sorted(stalled.times_ns().begin(), stalled.times_ns().end()));
+  // The device really did stop: it played well under half of the note.
+  EXPECT_LT((reader.bytes_read() - bytes_before) / sizeof(float),
+            kTicks * kUnitsPerToneTick / kUnitsPerSample / 2);
+
+  reader.resume();
+  std::this_thread::sleep_for(100ms);
+  constexpr std::uint16_t kDivisor = 2259;
+  OneNote heard(kDivisor, 100);
+  output.start(heard);
+  ASSERT_TRUE(wait_until_off(output));
+  std::this_thread::sleep_for(100ms);
+  output.close();
+  EXPECT_EQ(heard.ticks(), 101u);
+
+  const std::vector<float> samples = reader.samples();
+  const Sounded tone = sounded(samples);
+  ASSERT_GT(tone.last, 3000u);
+  const std::span last_note = std::span(samples).subspan(tone.last - 6000, 5000);
+  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(last_note),
                                             audio_analysis::tone_hz(kDivisor)),
               0.0, 1.0);
 }

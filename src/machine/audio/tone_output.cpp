@@ -230,8 +230,13 @@ void ToneOutput::Impl::close() {
   lock.unlock();
   opener_.join();
   device_.store(nullptr, std::memory_order_release);
-  // Closing a device that stopped answering could hang the program's exit.
-  if (device && device_state_.load() == DeviceState::Stalled) device->abandon();
+  // Closing a device that stopped answering (and has not come back since) could hang the
+  // program's exit.
+  if (device && device_state_.load() == DeviceState::Stalled &&
+      callbacks_.load(std::memory_order_relaxed) ==
+          stalled_at_callbacks_.load(std::memory_order_relaxed)) {
+    device->abandon();
+  }
   device.reset();
   device_state_.store(DeviceState::Absent, std::memory_order_release);
 }
