@@ -32,8 +32,9 @@ void expect_exited_cleanly(PtySession& session) {
 TEST(Game, TitleMenuAndFarewellAsThePlayerSeesThem) {
   PtySession session;
   ASSERT_TRUE(session.started());
+  // A frame may arrive in several reads: wait for its last part, the cursor.
   ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
-  EXPECT_EQ(session.cursor(), (Cursor{5, 63, true}));
+  ASSERT_TRUE(session.wait_until([&] { return session.cursor() == Cursor{5, 63, true}; }));
   const Cell cell = session.cell(5, 8);
   EXPECT_EQ(cell.foreground, indexed(15)) << "bright white";
   EXPECT_EQ(cell.background, indexed(6)) << "cyan is ANSI index 6";
@@ -47,12 +48,11 @@ TEST(Game, TitleMenuAndFarewellAsThePlayerSeesThem) {
   session.send("y");
   ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 10s));
   EXPECT_EQ(session.text(5, 63, 1), "Y");
-  EXPECT_FALSE(session.cursor().visible);
+  EXPECT_TRUE(session.wait_until([&] { return !session.cursor().visible; }));
   session.send(" ");
   ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
   EXPECT_EQ(session.text(13, 30, 7), "(P/S/R)");
   session.send("Q");
-  ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
   expect_exited_cleanly(session);
   EXPECT_EQ(session.cursor(), (Cursor{11, 1, true}));
   EXPECT_EQ(session.text(10, 5, static_cast<int>(kFarewell.size())), kFarewell)
@@ -83,6 +83,7 @@ TEST(Game, EscAloneAnswersTheTitleAndTrueColourShowsThePcShades) {
   options.environment = {{"COLORTERM", "truecolor"}};
   PtySession session(options);
   ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_until([&] { return session.cursor().visible; }));
   EXPECT_EQ(session.cell(5, 8).foreground, rgb(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(session.cell(5, 8).background, rgb(0x00, 0xAA, 0xAA));
   session.send("\x1b");  // a lone Esc is the Esc key once no sequence follows it
