@@ -29,6 +29,8 @@ constexpr std::int64_t kOpenBoundNs = 1'500'000'000;
 constexpr std::int64_t kBatchNs = 10'000'000;
 // A device whose callback has not run for this long (50 buffers) has stopped.
 constexpr std::int64_t kStallNs = 500'000'000;
+// Ten missed batches: the clock thread itself did not run.
+constexpr std::int64_t kWatchGapNs = 10 * kBatchNs;
 // The silent source makes up for a late wake, but not for a clock that jumped (the process
 // was stopped): past this it goes on from now.
 constexpr std::int64_t kMaxCatchUpNs = 1'000'000'000;
@@ -144,7 +146,8 @@ struct ToneOutput::Impl final : SilentTickSource::Client {
   std::uint32_t silent_segment_ = 0;
   std::uint64_t silent_next_tick_ = 1;
   std::uint64_t watched_callbacks_ = 0;
-  std::int64_t last_callback_ns_ = 0;
+  std::int64_t last_callback_ns_ = 0;  // when the callback was last seen to have run
+  std::int64_t last_watch_ns_ = 0;
 
   // Last, so that its thread starts when everything it reaches exists.
   SilentTickSource clock_{*this};
@@ -310,10 +313,14 @@ std::optional<std::int64_t> ToneOutput::Impl::on_clock(std::int64_t now_ns) noex
 
 void ToneOutput::Impl::watch_device(std::int64_t now_ns) noexcept {
   const std::uint64_t callbacks = callbacks_.load(std::memory_order_relaxed);
-  if (callbacks != watched_callbacks_) {
+  // Silence is only held against the device over time this thread was watching: after a
+  // long sleep (between runs, or the whole process stopped and continued) the device gets
+  // a fresh period to show it is alive.
+  if (callbacks != watched_callbacks_ || now_ns - last_watch_ns_ > kWatchGapNs) {
     watched_callbacks_ = callbacks;
     last_callback_ns_ = now_ns;
   }
+  last_watch_ns_ = now_ns;
   if (handler_.load(std::memory_order_acquire) == nullptr ||
       driver_.load(std::memory_order_relaxed) != Driver::Device) {
     return;
