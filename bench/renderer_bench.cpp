@@ -6,8 +6,10 @@
 // machine presents at every wait and most waits change nothing.
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <string_view>
 
+#include "game/game_texts.hpp"
 #include "machine/terminal/renderer.hpp"
 
 namespace psr {
@@ -15,16 +17,10 @@ namespace {
 
 constexpr std::uint8_t kGameAttribute = 0x3F;  // bright white on cyan
 
-struct Line {
-  int row;  // 1-based, as the game places its texts
-  int column;
-  std::string_view text;
-};
-
-VideoMemory screen(std::initializer_list<Line> lines, int cursor_row) {
+VideoMemory screen(std::span<const PlacedText> lines, int cursor_row) {
   VideoMemory frame;
   frame.cells.fill({' ', kGameAttribute});
-  for (const Line& line : lines) {
+  for (const PlacedText& line : lines) {
     int column = line.column - 1;
     for (char byte : line.text) {
       frame.at(line.row - 1, column++) = {static_cast<std::uint8_t>(byte), kGameAttribute};
@@ -36,23 +32,14 @@ VideoMemory screen(std::initializer_list<Line> lines, int cursor_row) {
 }
 
 // The title screen once the player has answered Y and the opening tune has played.
-const VideoMemory kTitle = screen(
-    {
-        {5, 8, "Would You Like To Play The Paper-Scissors-Rock Game...?Y"},
-        {11, 1, "       ... Press a Key to Play"},
-    },
-    12);
+constexpr PlacedText kTitleLines[] = {
+    {kTitleQuestion.row, kTitleQuestion.column,
+     "Would You Like To Play The Paper-Scissors-Rock Game...?Y"},
+    kPressAKey,
+};
+const VideoMemory kTitle = screen(kTitleLines, 12);
 
-const VideoMemory kMenu = screen(
-    {
-        {2, 19, "Welcome To The Paper, Scissors, Rock Game!"},
-        {5, 17, "You pick either (P)aper, (S)cissors, or (R)ock"},
-        {7, 10, "and the computer will randomly select one of the other two."},
-        {9, 18, "Please press the Q key to (Q)uit at any time."},
-        {11, 25, "Now, What Do You Want... "},
-        {13, 30, "(P/S/R) "},
-    },
-    14);
+const VideoMemory kMenu = screen(kMenuLines, 14);
 
 constexpr TerminalSize kStandardSize{80, 25};
 

@@ -1,5 +1,6 @@
 #include "game/turn.hpp"
 
+#include <initializer_list>
 #include <iterator>
 
 #include "console/text_operations.hpp"
@@ -14,6 +15,14 @@ constexpr std::int16_t kTieDraw = 5;
 
 void print(TextScreen& screen, std::string_view text) {
   screen.print_text(Text(text));
+}
+
+// One line of a result screen: its parts printed one after another, then the line ended.
+void print_name_line(TextScreen& screen, const LinePosition& at,
+                     std::initializer_list<std::string_view> parts) {
+  screen.locate(at.row, at.column);
+  for (std::string_view part : parts) print(screen, part);
+  screen.end_line();
 }
 
 std::string_view line_for(const std::string_view (&lines)[3], Choice choice) {
@@ -57,25 +66,14 @@ void show_result(Runtime& runtime, GameState& game, const ResultRow& row) {
   const bool tie = row.outcome == Outcome::Tie;
   screen.clear_screen();
 
-  screen.locate(kPlayerPickAt.row, kPlayerPickAt.column);
   if (tie) {
-    print(screen, kPlayerPickPrefix);
-    screen.print_text(game.tie_name);
-    print(screen, kNameSuffix);
+    // Both name lines are put together from the tie's name.
+    print_name_line(screen, kPlayerPickAt, {kPlayerPickPrefix, game.tie_name, kNameSuffix});
+    print_name_line(screen, kComputerPickAt, {kComputerPickPrefix, game.tie_name, kNameSuffix});
   } else {
-    print(screen, line_for(kPlayerPickLines, row.pick));
+    print_name_line(screen, kPlayerPickAt, {line_for(kPlayerPickLines, row.pick)});
+    print_name_line(screen, kComputerPickAt, {line_for(kComputerPickLines, row.computer_pick)});
   }
-  screen.end_line();
-
-  screen.locate(kComputerPickAt.row, kComputerPickAt.column);
-  if (tie) {
-    print(screen, kComputerPickPrefix);
-    screen.print_text(game.tie_name);
-    print(screen, kNameSuffix);
-  } else {
-    print(screen, line_for(kComputerPickLines, row.computer_pick));
-  }
-  screen.end_line();
 
   screen.locate(kVerdictAt.row, kVerdictAt.column);
   print(screen, row.verdict);

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screens.hpp"
+
 #include "core/program_exit.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
 namespace {
 
-Text bytes(std::initializer_list<int> values) {
-  Text text;
-  for (int v : values) text += static_cast<char>(v);
-  return text;
-}
+using test::bytes;
 
 class KeyboardTest : public ::testing::Test {
  protected:

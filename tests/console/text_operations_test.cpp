@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screens.hpp"
+
 #include "core/program_exit.hpp"
 
 namespace psr {
 namespace {
 
-Text bytes(std::initializer_list<int> values) {
-  Text text;
-  for (int v : values) text += static_cast<char>(v);
-  return text;
-}
+using test::bytes;
 
 TEST(ToUpper, MapsEachByteOnItsOwn) {
   const struct {

@@ -4,56 +4,25 @@
 
 #include "frame/program.hpp"
 #include "game/game_steps.hpp"
+#include "support/screens.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
 namespace {
 
+using test::at_column;
+using test::bytes;
+using test::expect_screen;
+using test::Screen;
 using test::SimulatedMachine;
+
+const Screen& kTitle = test::kTitleScreen;
+const Screen& kMenu = test::kMenuScreen;
+const Screen& kFarewell = test::kFarewellScreen;
 
 constexpr Cycles kSecond = kCyclesPerSecond;
 // The opening tune after a "Y" at one second has sounded by then.
 constexpr Cycles kAfterTune = 4 * kSecond;
-
-Text bytes(std::initializer_list<int> values) {
-  Text text;
-  for (int v : values) text += static_cast<char>(v);
-  return text;
-}
-
-// The display as the player reads it: the rows, and every cell bright white on cyan.
-struct Screen {
-  std::vector<std::pair<int, Text>> lines;  // row, then what stands at column 1 onwards
-};
-
-void expect_screen(const SimulatedMachine& machine, const Screen& want, const char* what) {
-  for (int row = 1; row <= VideoMemory::kRows; ++row) {
-    Text expected(VideoMemory::kColumns, ' ');
-    for (const auto& [want_row, text] : want.lines) {
-      if (want_row == row) expected.replace(0, text.size(), text);
-    }
-    EXPECT_EQ(machine.row_text(row), expected) << what << ", row " << row;
-  }
-  for (const ScreenCell& cell : machine.video().cells) {
-    ASSERT_EQ(cell.attribute, 0x3F) << what << ": every cell is bright white on cyan";
-  }
-}
-
-Text at_column(int column, std::string_view text) {
-  return Text(static_cast<std::size_t>(column - 1), ' ') + Text(text);
-}
-
-const Screen kTitle = {
-    {{5, at_column(8, "Would You Like To Play The Paper-Scissors-Rock Game...?")}}};
-const Screen kMenu = {{
-    {2, at_column(19, "Welcome To The Paper, Scissors, Rock Game!")},
-    {5, at_column(17, "You pick either (P)aper, (S)cissors, or (R)ock")},
-    {7, at_column(10, "and the computer will randomly select one of the other two.")},
-    {9, at_column(18, "Please press the Q key to (Q)uit at any time.")},
-    {11, at_column(25, "Now, What Do You Want... ")},
-    {13, at_column(30, "(P/S/R) ")},
-}};
-const Screen kFarewell = {{{10, at_column(5, "Thanks For Playing... Good Bye!")}}};
 
 void expect_cursor(const SimulatedMachine& machine, int row, int column, bool visible,
                    const char* what) {
@@ -86,8 +55,8 @@ TEST(GameFlow, YesPressAKeyThenMenuKeysAndQuit) {
   machine.type_at(1 * kSecond, "y");
   machine.look_at(kAfterTune, [&] {
     Screen shown = kTitle;
-    shown.lines[0].second += "Y";
-    shown.lines.push_back({11, "       ... Press a Key to Play"});
+    shown[0].second += "Y";
+    shown.push_back({11, "       ... Press a Key to Play"});
     expect_screen(machine, shown, "waiting for a key");
     expect_cursor(machine, 12, 1, false, "the cursor is hidden after the answer");
   });

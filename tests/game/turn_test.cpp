@@ -11,37 +11,20 @@
 #include <vector>
 
 #include "frame/program.hpp"
+#include "support/screens.hpp"
 #include "support/simulated_machine.hpp"
 #include "timing/time_of_day.hpp"
 
 namespace psr {
 namespace {
 
+using test::at_column;
+using test::expect_screen;
+using test::Screen;
 using test::SimulatedMachine;
 
 constexpr Cycles kTick = kCyclesPerTimerTick;
 constexpr Cycles kSecond = kCyclesPerSecond;
-
-Text at_column(int column, std::string_view text) {
-  return Text(static_cast<std::size_t>(column - 1), ' ') + Text(text);
-}
-
-// The display as the player reads it: these rows (from column 1), every other row blank,
-// and every cell bright white on cyan.
-using Screen = std::vector<std::pair<int, Text>>;
-
-void expect_screen(const SimulatedMachine& machine, const Screen& want, const char* what) {
-  for (int row = 1; row <= VideoMemory::kRows; ++row) {
-    Text expected(VideoMemory::kColumns, ' ');
-    for (const auto& [want_row, text] : want) {
-      if (want_row == row) expected.replace(0, text.size(), text);
-    }
-    EXPECT_EQ(machine.row_text(row), expected) << what << ", row " << row;
-  }
-  for (const ScreenCell& cell : machine.video().cells) {
-    ASSERT_EQ(cell.attribute, 0x3F) << what << ": every cell is bright white on cyan";
-  }
-}
 
 const Text kSmile = "\x01";
 
@@ -49,15 +32,8 @@ Screen result_screen(std::string_view player, std::string_view computer, const T
   return {{8, at_column(3, player)}, {10, at_column(4, computer)}, {12, at_column(5, verdict)}};
 }
 
-const Screen kMenu = {
-    {2, at_column(19, "Welcome To The Paper, Scissors, Rock Game!")},
-    {5, at_column(17, "You pick either (P)aper, (S)cissors, or (R)ock")},
-    {7, at_column(10, "and the computer will randomly select one of the other two.")},
-    {9, at_column(18, "Please press the Q key to (Q)uit at any time.")},
-    {11, at_column(25, "Now, What Do You Want... ")},
-    {13, at_column(30, "(P/S/R) ")},
-};
-const Screen kFarewell = {{10, at_column(5, "Thanks For Playing... Good Bye!")}};
+const Screen& kMenu = test::kMenuScreen;
+const Screen& kFarewell = test::kFarewellScreen;
 
 TEST(Turn, EveryRowOfTheOutcomeTable) {
   const Text you_won = " You WON!!! " + kSmile;
