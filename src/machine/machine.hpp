@@ -31,6 +31,9 @@ class KeyboardHandler {
 struct ToneTickResult {
   std::uint16_t divisor;  // channel 2 divisor: tone of 1,193,180 / divisor Hz; <= 36 silent
   bool output_on;         // false: the output switches itself off after this tick
+  // Whether the program's wait should look again: something it may be waiting for has
+  // changed at this tick. Ticks that only count down leave it asleep.
+  bool wake_program = true;
 };
 
 // The fast timer interrupt while the tone output is on: called once per tone tick

@@ -220,19 +220,22 @@ ToneTickResult ToneQueue::on_tone_tick() noexcept {
       const auto chain =
           static_cast<std::uint8_t>(chain_counter_.load(std::memory_order_relaxed) - 1);
       chain_counter_.store(chain == 0 ? kTicksPerTimerTick : chain, std::memory_order_relaxed);
-      return {divisor_.load(std::memory_order_relaxed), true};
+      // Everything the game waits for (a free place, the nearly-done moment, the end of the
+      // music) changes the control word; a tick that only counted down leaves it asleep.
+      const bool changed = control_.load(std::memory_order_relaxed) != control;
+      return {divisor_.load(std::memory_order_relaxed), true, changed};
     }
     case OutputState::Idle: {
       const auto chain =
           static_cast<std::uint8_t>(chain_counter_.load(std::memory_order_relaxed) - 1);
       chain_counter_.store(chain, std::memory_order_relaxed);
-      if (chain != 0) return {divisor_.load(std::memory_order_relaxed), true};
+      if (chain != 0) return {divisor_.load(std::memory_order_relaxed), true, false};
       // A standard timer tick.
       const auto idle =
           static_cast<std::uint8_t>(idle_counter_.load(std::memory_order_relaxed) - 1);
       idle_counter_.store(idle, std::memory_order_relaxed);
       chain_counter_.store(kTicksPerTimerTick, std::memory_order_relaxed);
-      if (idle != 0) return {divisor_.load(std::memory_order_relaxed), true};
+      if (idle != 0) return {divisor_.load(std::memory_order_relaxed), true, false};
       std::uint32_t expected = control;
       if (control_.compare_exchange_strong(expected, with_state(control, OutputState::Off),
                                            std::memory_order_acq_rel, std::memory_order_relaxed)) {

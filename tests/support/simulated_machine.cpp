@@ -53,18 +53,23 @@ void SimulatedMachine::run_due_looks() {
 }
 
 void SimulatedMachine::wait_until(Cycles deadline) {
-  run_due_looks();
-  if (deliver_due_keys()) return;
-  Cycles next = deadline;
-  if (!script_.empty()) next = std::min(next, script_.begin()->first);
-  if (!looks_.empty()) next = std::min(next, looks_.begin()->first);
-  if (tone_handler_ != nullptr) next = std::min(next, next_tone_tick_);
-  if (next == kForever) throw SimulationStalled("waiting for ever with nothing scripted");
-  if (next > kTimeLimit) throw SimulationStalled("virtual time limit passed");
-  now_ = std::max(now_, next);
-  if (tone_handler_ != nullptr && next_tone_tick_ <= now_) run_tone_tick();
-  run_due_looks();
-  deliver_due_keys();
+  // Sleeps on, as the real wait does, until a key, a tick that asks the program to look
+  // again, or the deadline.
+  for (;;) {
+    run_due_looks();
+    if (deliver_due_keys()) return;
+    Cycles next = deadline;
+    if (!script_.empty()) next = std::min(next, script_.begin()->first);
+    if (!looks_.empty()) next = std::min(next, looks_.begin()->first);
+    if (tone_handler_ != nullptr) next = std::min(next, next_tone_tick_);
+    if (next == kForever) throw SimulationStalled("waiting for ever with nothing scripted");
+    if (next > kTimeLimit) throw SimulationStalled("virtual time limit passed");
+    now_ = std::max(now_, next);
+    bool woken = now_ >= deadline;
+    if (tone_handler_ != nullptr && next_tone_tick_ <= now_) woken = run_tone_tick() || woken;
+    run_due_looks();
+    if (deliver_due_keys() || woken) return;
+  }
 }
 
 void SimulatedMachine::start_tone_output(ToneTickHandler& handler) {
@@ -80,19 +85,20 @@ void SimulatedMachine::stop_tone_output() {
   tone_changes_.push_back({now_, 0});
 }
 
-void SimulatedMachine::run_tone_tick() {
+bool SimulatedMachine::run_tone_tick() {
   const ToneTickResult result = tone_handler_->on_tone_tick();
   if (!result.output_on) {
     tone_handler_ = nullptr;
     divisor_ = 0;
     tone_changes_.push_back({now_, 0});
-    return;
+    return true;
   }
   if (result.divisor != divisor_) {
     divisor_ = result.divisor;
     tone_changes_.push_back({now_, divisor_});
   }
   next_tone_tick_ += kCyclesPerToneTick;
+  return result.wake_program;
 }
 
 std::optional<std::string> SimulatedMachine::environment(const char* name) {

@@ -82,7 +82,8 @@ class SimulatedMachine final : public Machine {
  private:
   bool deliver_due_keys();
   void run_due_looks();
-  void run_tone_tick();
+  // Whether the tick asked the program to look again.
+  bool run_tone_tick();
 
   Cycles now_ = 0;
   Cycles start_since_midnight_ = 12 * 3600 * kCyclesPerSecond;
