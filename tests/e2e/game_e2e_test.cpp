@@ -97,13 +97,17 @@ TEST(Game, CtrlBackslashIsCtrlBreakAndCtrlCIsAKey) {
   session.send("\x03");  // Ctrl+C: an ordinary key, refused
   session.read_for(200ms);
   ASSERT_FALSE(session.wait_exit(0ms));
+  session.send("y");
+  ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 10s));
+  session.send(" ");
+  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
   session.send("\x1c");  // Ctrl+\: the break request, acted on at the next key
   session.read_for(200ms);
   ASSERT_FALSE(session.wait_exit(0ms));
-  session.send("n");
+  session.send("p");  // not examined: the program ends instead of playing a turn
   expect_exited_cleanly(session);
-  EXPECT_EQ(session.text(5, 8, static_cast<int>(kQuestion.size())), kQuestion)
-      << "no echo and no farewell";
+  EXPECT_EQ(session.text(2, 19, static_cast<int>(kWelcome.size())), kWelcome)
+      << "the menu stays, with no farewell";
   EXPECT_EQ(session.text(10, 5, 8), "        ");
 }
 
