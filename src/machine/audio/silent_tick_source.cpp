@@ -1,6 +1,6 @@
 #include "machine/audio/silent_tick_source.hpp"
 
-#include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "machine/audio/audio_thread.hpp"
@@ -10,20 +10,10 @@ namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
-void sleep_until_ns(std::int64_t deadline_ns) {
-  timespec deadline{};
-  deadline.tv_sec = static_cast<time_t>(deadline_ns / kNanosPerSecond);
-  deadline.tv_nsec = static_cast<long>(deadline_ns % kNanosPerSecond);
-  // A signal only interrupts the sleep; the deadline is absolute, so sleeping again
-  // loses nothing.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
-}
-
 }  // namespace
 
 SilentTickSource::SilentTickSource(Client& client)
-    : client_(client), thread_(start_audio_thread([this] { run(); })) {}
+    : client_(client), thread_(start_audio_thread("psr-tone-clock", [this] { run(); })) {}
 
 SilentTickSource::~SilentTickSource() {
   shutdown();
@@ -53,21 +43,24 @@ void SilentTickSource::shutdown() {
 }
 
 void SilentTickSource::run() {
+  // The steady clock is CLOCK_MONOTONIC, and a timed wait on it sleeps to an absolute
+  // deadline of that clock: the same instants as now_ns().
+  using Deadline = std::chrono::steady_clock::time_point;
+  std::optional<std::int64_t> deadline_ns;
+  std::unique_lock lock(mutex_);
   for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      armed_cv_.wait(lock, [this] { return armed_ || stopping_; });
-      if (stopping_) return;
+    if (stopping_) return;
+    if (armed_ || (deadline_ns && now_ns() >= *deadline_ns)) {
       armed_ = false;
+      lock.unlock();
+      deadline_ns = client_.on_clock(now_ns());
+      lock.lock();
+      continue;
     }
-    std::optional<std::int64_t> deadline = client_.on_clock(now_ns());
-    while (deadline) {
-      sleep_until_ns(*deadline);
-      {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-      }
-      deadline = client_.on_clock(now_ns());
+    if (deadline_ns) {
+      armed_cv_.wait_until(lock, Deadline(std::chrono::nanoseconds(*deadline_ns)));
+    } else {
+      armed_cv_.wait(lock);
     }
   }
 }

@@ -1,11 +1,12 @@
 #pragma once
 // SilentTickSource: the tone output's own clock thread. While there is work it sleeps to
 // absolute deadlines on CLOCK_MONOTONIC (so its wakes never accumulate drift) and asks
-// its client what to do at each wake; between runs of the output it sleeps until armed,
-// using no CPU.
+// its client what to do at each wake; when the client has nothing to wait for it sleeps
+// with no timeout until armed, so that nothing wakes the process.
 //
 // The client (the tone output) uses it to run the tone ticks when no audio device plays
-// them, in batches of about 10 ms, and to watch a device that does.
+// them, in batches of about 10 ms, to watch a device that does, and to time the device's
+// opening and its closing after use.
 //
 // Threads: the constructor starts the thread; arm() and shutdown() are called from any
 // other thread; Client::on_clock runs on the clock's thread only.
@@ -34,9 +35,9 @@ class SilentTickSource {
   SilentTickSource(const SilentTickSource&) = delete;
   SilentTickSource& operator=(const SilentTickSource&) = delete;
 
-  // The client has work: on_clock is called soon (at once if the thread is idle).
+  // The client has news: on_clock is called at once, ahead of any deadline it answered.
   void arm();
-  // Ends the thread after its current sleep (at most one deadline away); idempotent.
+  // Ends the thread (after the on_clock in progress, if any); idempotent.
   void shutdown();
 
   static std::int64_t now_ns();
