@@ -10,12 +10,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <ranges>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +142,87 @@ Sounded sounded(const std::vector<float>& samples) {
           static_cast<std::size_t>(samples.rend() - last) - 1};
 }
 
+// A device's buffers, and where in its first one the note of OneNote begins to sound: one
+// tone tick after the buffer's start, through the synth's band-limited edge.
+constexpr std::size_t kBufferFrames = 480;
+
+std::size_t onset_after_first_tick(std::uint16_t divisor) {
+  SquareWaveSynth synth;
+  std::vector<float> out(kBufferFrames);
+  const SquareWaveSynth::Change change{kUnitsPerToneTick, divisor};
+  synth.render(out, std::span(&change, 1));
+  return sounded(out).first;
+}
+
+// The note was heard whole: from one tick after the start of one of the device's buffers,
+// at its pitch, for exactly its ticks and the fade-out. A run that began elsewhere and was
+// handed to the device would start mid-buffer, at a rising edge, and short.
+void expect_heard_whole(const std::vector<float>& samples, std::uint16_t divisor,
+                        std::size_t ticks) {
+  const Sounded tone = sounded(samples);
+  ASSERT_GT(tone.last, tone.first + 800);
+  const auto from_buffer =
+      (tone.first + kBufferFrames - onset_after_first_tick(divisor)) % kBufferFrames;
+  EXPECT_TRUE(from_buffer <= 1 || from_buffer >= kBufferFrames - 1)
+      << "sounds from sample " << tone.first << ", " << from_buffer << " past its onset";
+  // From the first sample after tick 1 (plus the synth's delay) to the last one the
+  // fade-out that begins at the last tick still reaches.
+  const double expected = static_cast<double>(ticks * kUnitsPerToneTick) / kUnitsPerSample +
+                          static_cast<double>(SquareWaveSynth::kRampSamples) - 2.0;
+  EXPECT_NEAR(static_cast<double>(tone.last - tone.first), expected, 1.0);
+  const std::span steady =
+      std::span(samples).subspan(tone.first + 200, tone.last - tone.first - 400);
+  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
+                                            audio_analysis::tone_hz(divisor)),
+              0.0, 1.0);
+}
+
+// The threads of this process as /proc tells them.
+struct Task {
+  std::string name;
+  std::uint64_t voluntary_switches = 0;
+  std::uint64_t blocked_signals = 0;  // bit n - 1: signal n
+};
+
+std::map<std::string, Task> tasks() {
+  std::map<std::string, Task> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    Task task;
+    std::ifstream comm(entry.path() / "comm");
+    std::ifstream status(entry.path() / "status");
+    if (!std::getline(comm, task.name)) continue;  // ended meanwhile
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) {
+        task.voluntary_switches = std::stoull(line.substr(line.find(':') + 1));
+      } else if (line.starts_with("SigBlk:")) {
+        task.blocked_signals = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+      }
+    }
+    found[entry.path().filename()] = task;
+  }
+  return found;
+}
+
+// The output's own threads, and SDL's.
+bool audio_thread(const Task& task) {
+  return task.name.starts_with("psr-") || task.name.starts_with("SDL");
+}
+std::size_t sdl_threads() {
+  const auto all = tasks();
+  return static_cast<std::size_t>(std::ranges::count_if(
+      all, [](const auto& task) { return task.second.name.starts_with("SDL"); }));
+}
+
+bool wait_for(const auto& condition, std::chrono::milliseconds limit = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 // One note played through the real output path: it sounds at its pitch for exactly its
 // ticks (plus the fade-out), the first tick one tick after start, and the rest of the
 // stream is true silence. The program is woken after ticks.
@@ -157,19 +243,7 @@ TEST_F(DiskOutput, PlaysANoteAtItsPitchForItsTicks) {
 
   EXPECT_EQ(note.ticks(), kTicks + 1);
   EXPECT_GT(wakes.calls.load(), wakes_before);
-  const std::vector<float> samples = played();
-  const Sounded tone = sounded(samples);
-  ASSERT_GT(tone.last, tone.first);
-  // From the first sample after tick 1 (plus the synth's delay) to the last one the
-  // fade-out that begins at tick 101 still reaches.
-  const double expected = static_cast<double>(kTicks * kUnitsPerToneTick) / kUnitsPerSample +
-                          static_cast<double>(SquareWaveSynth::kRampSamples) - 2.0;
-  EXPECT_NEAR(static_cast<double>(tone.last - tone.first), expected, 1.0);
-  const std::span steady =
-      std::span(samples).subspan(tone.first + 200, tone.last - tone.first - 400);
-  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
-                                            audio_analysis::tone_hz(kDivisor)),
-              0.0, 1.0);
+  expect_heard_whole(played(), kDivisor, kTicks);
 }
 
 // stop() mid-note: no tick runs once it has returned, and the note fades out rather than
@@ -197,12 +271,11 @@ TEST_F(DiskOutput, StopEndsTheNoteWithAFadeAndNoTickFollows) {
   }
 }
 
-// A run that begins before the device has opened starts on the silent source and moves to
-// the device when it comes up, without losing or repeating a tick: the note is then heard,
-// in tune, up to its end.
-TEST_F(DiskOutput, ARunStartedBeforeTheDeviceOpensMovesToIt) {
+// A run that begins while the device is still opening waits for it, and is heard from its
+// first tick.
+TEST_F(DiskOutput, ARunStartedWhileTheDeviceOpensBeginsOnIt) {
   constexpr std::uint16_t kDivisor = 2259;
-  constexpr std::size_t kTicks = 1200;  // about 2 s
+  constexpr std::size_t kTicks = 300;
   ToneOutput output(nullptr, nullptr);
   OneNote note(kDivisor, kTicks);
   output.open();
@@ -212,14 +285,108 @@ TEST_F(DiskOutput, ARunStartedBeforeTheDeviceOpensMovesToIt) {
   output.close();
 
   EXPECT_EQ(note.ticks(), kTicks + 1);
+  expect_heard_whole(played(), kDivisor, kTicks);
+}
+
+// Once the output has been off for its linger, the device is closed, down to SDL's last
+// thread, and nothing of the output wakes any more. The next run opens it again and is
+// heard whole.
+TEST_F(DiskOutput, TheDeviceClosesAfterItsLingerAndOpensAgainForTheNextRun) {
+  constexpr auto kLinger = 500ms;
+  ToneOutput output(nullptr, nullptr, kLinger);
+  output.open();
+  wait_for_device(output);
+  EXPECT_GT(sdl_threads(), 0u) << "closed within its linger";
+  ASSERT_TRUE(wait_for([] { return sdl_threads() == 0; })) << "still open";
+
+  const auto before = tasks();
+  std::this_thread::sleep_for(300ms);
+  const auto after = tasks();
+  std::size_t watched = 0;
+  for (const auto& [tid, task] : before) {
+    if (!audio_thread(task)) continue;
+    ++watched;
+    ASSERT_TRUE(after.contains(tid));
+    EXPECT_EQ(after.at(tid).voluntary_switches, task.voluntary_switches)
+        << task.name << " woke while nothing played";
+  }
+  EXPECT_GT(watched, 0u);
+
+  std::filesystem::remove(path_);
+  constexpr std::uint16_t kDivisor = 1129;
+  constexpr std::size_t kTicks = 100;
+  OneNote note(kDivisor, kTicks);
+  output.start(note);
+  ASSERT_TRUE(wait_until_off(output));
+  std::this_thread::sleep_for(100ms);
+  output.close();
+  EXPECT_EQ(note.ticks(), kTicks + 1);
+  expect_heard_whole(played(), kDivisor, kTicks);
+  EXPECT_EQ(sdl_threads(), 0u);
+}
+
+// The output's threads and SDL's, which they start, hold back every signal the program
+// acts on, for its own thread to take, but not the faults: a fault in one of them must
+// reach the handler that gives the terminal back.
+TEST_F(DiskOutput, TheAudioThreadsLeaveOnlyTheFaultsUnblocked) {
+  ToneOutput output(nullptr, nullptr);
+  output.open();
+  wait_for_device(output);
+  const auto bit = [](int signal_number) { return std::uint64_t{1} << (signal_number - 1); };
+  std::size_t checked = 0;
+  bool sdl_seen = false;
+  for (const auto& [tid, task] : tasks()) {
+    if (!audio_thread(task)) continue;
+    SCOPED_TRACE(task.name);
+    ++checked;
+    sdl_seen = sdl_seen || task.name.starts_with("SDL");
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+      EXPECT_EQ(task.blocked_signals & bit(signal_number), 0u) << strsignal(signal_number);
+    }
+    for (int signal_number :
+         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT, SIGPIPE}) {
+      EXPECT_NE(task.blocked_signals & bit(signal_number), 0u) << strsignal(signal_number);
+    }
+  }
+  EXPECT_GE(checked, 3u);
+  EXPECT_TRUE(sdl_seen);
+  output.close();
+}
+
+// An open that hangs (the disk driver's file is a FIFO nobody reads, so its open blocks)
+// holds a run back no longer than the bound; the run then plays on the silent source,
+// every tick at its time from there, and close() does not wait for SDL.
+TEST_F(DiskOutput, AnOpenThatHangsSendsTheRunToTheSilentSource) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  constexpr std::int64_t kOpenBoundNs = 1'500'000'000;
+  constexpr std::size_t kTicks = 300;
+  ToneOutput output(nullptr, nullptr);
+  OneNote note(1129, kTicks);
+  output.open();
+  const std::int64_t started_ns = monotonic_ns();
+  output.start(note);
+  EXPECT_TRUE(output.on());
+  ASSERT_TRUE(wait_until_off(output));
+  output.close();
+
+  ASSERT_EQ(note.ticks(), kTicks + 1);
+  for (std::size_t i = 0; i < note.times_ns().size(); ++i) {
+    ASSERT_GE(note.times_ns()[i], started_ns + kOpenBoundNs + tone_tick_offset_ns(i + 1))
+        << "tick " << i + 1;
+  }
   EXPECT_TRUE(std::is_sorted(note.times_ns().begin(), note.times_ns().end()));
-  const std::vector<float> samples = played();
-  const Sounded tone = sounded(samples);
-  ASSERT_GT(tone.last, tone.first + 4000);
-  const std::span steady = std::span(samples).subspan(tone.last - 3000, 2000);
-  EXPECT_NEAR(audio_analysis::cents_between(audio_analysis::measured_hz(steady),
-                                            audio_analysis::tone_hz(kDivisor)),
-              0.0, 1.0);
+
+  // Let the abandoned open go through, and its thread close what it opened and end.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::array<char, 4096> drain{};
+  EXPECT_TRUE(wait_for([&] {
+    while (::read(fd, drain.data(), drain.size()) > 0) {
+    }
+    const auto all = tasks();
+    return std::ranges::none_of(all, [](const auto& task) { return audio_thread(task.second); });
+  }));
+  ::close(fd);
 }
 
 // A FIFO in place of the disk driver's file: the test reads what the device plays, and by
