@@ -109,7 +109,9 @@ void TerminalMachine::take_over() {
   write_terminal(push_into_scrollback(size_) + std::string{kQueries});
 
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
-  // After the mask is back: the audio threads started from here inherit it.
+  // The output's threads set their own mask, whatever this thread's: every signal acted
+  // on here blocked, so that it reaches this thread, and the faults not, so that a fault
+  // in one of them still gives the terminal back.
   tone_output_.emplace(&wake_from_tone_output, this);
   tone_output_->open();
 }
