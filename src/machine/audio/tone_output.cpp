@@ -117,6 +117,8 @@ struct ToneOutput::Impl final : SilentTickSource::Client {
     static_cast<Impl*>(self)->render_device(samples, frames);
   }
   void render_device(float* samples, std::size_t frames) noexcept;
+  // Renders one chunk, running the ticks that fall in it; whether the program should look
+  // again.
   bool render_chunk(std::span<float> out) noexcept;
 
   std::optional<std::int64_t> on_clock(std::int64_t now_ns) noexcept override;
@@ -414,14 +416,14 @@ bool ToneOutput::Impl::device_closed() {
 
 void ToneOutput::Impl::render_device(float* samples, std::size_t frames) noexcept {
   callbacks_.fetch_add(1, std::memory_order_relaxed);
-  bool ticked = false;
+  bool wake = false;
   while (frames > 0) {
     const std::size_t chunk = std::min(frames, kChunkFrames);
-    ticked = render_chunk(std::span(samples, chunk)) || ticked;
+    wake = render_chunk(std::span(samples, chunk)) || wake;
     samples += chunk;
     frames -= chunk;
   }
-  if (ticked) call_wake();
+  if (wake) call_wake();
 }
 
 bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
@@ -438,7 +440,7 @@ bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
     changes[count++] = {std::max(at_units, begin_units), divisor};
     device_divisor_ = divisor;
   };
-  bool ticked = false;
+  bool wake = false;
   if (token_.try_acquire()) {
     ToneTickHandler* handler = handler_.load(std::memory_order_relaxed);
     if (handler != nullptr && driver_.load(std::memory_order_relaxed) == Driver::Device) {
@@ -450,7 +452,7 @@ bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
       }
       while (count + 2 <= kMaxChanges && schedule_.next_tick_sample() < end) {
         const ToneTickResult result = handler->on_tone_tick();
-        ticked = true;
+        wake = wake || result.wake_program || !result.output_on;
         divisor_ = result.divisor;
         const AudioUnits tick_units = schedule_.next_tick_units();
         schedule_.advance();
@@ -468,7 +470,7 @@ bool ToneOutput::Impl::render_chunk(std::span<float> out) noexcept {
     token_.release();
   }
   synth_.render(out, std::span(changes.data(), count));
-  return ticked;
+  return wake;
 }
 
 std::optional<std::int64_t> ToneOutput::Impl::on_clock(std::int64_t now_ns) noexcept {
@@ -549,9 +551,11 @@ std::optional<std::int64_t> ToneOutput::Impl::run_silent_ticks(std::int64_t now_
     silent_origin_ns_ = now_ns - tone_tick_offset_ns(silent_next_tick_);
   }
   bool ticked = false;
+  bool wake = false;
   while (handler != nullptr && silent_due_ns(silent_next_tick_) <= now_ns) {
     const ToneTickResult result = handler->on_tone_tick();
     ticked = true;
+    wake = wake || result.wake_program || !result.output_on;
     divisor_ = result.divisor;
     ++silent_next_tick_;
     if (!result.output_on) {
@@ -561,7 +565,7 @@ std::optional<std::int64_t> ToneOutput::Impl::run_silent_ticks(std::int64_t now_
   }
   const std::int64_t next_due_ns = silent_due_ns(silent_next_tick_);
   token_.release();
-  if (ticked) call_wake();
+  if (wake) call_wake();
   if (handler == nullptr) return std::nullopt;
   // Right after a run starts nothing is due yet: wake for its first tick, then in batches.
   return ticked ? std::max(next_due_ns, now_ns + kBatchNs) : next_due_ns;

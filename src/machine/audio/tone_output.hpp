@@ -39,9 +39,10 @@ namespace psr {
 
 class ToneOutput {
  public:
-  // `wake` is called from the output's thread after each batch of ticks that ran, so that
-  // the program's wait can look at the tone queue again. It must only write to a file
-  // descriptor or an atomic (no lock, no allocation).
+  // `wake` is called from the output's thread after a batch of ticks in which a tick
+  // asked for it (ToneTickResult::wake_program), so that the program's wait can look at
+  // the tone queue again. It must only write to a file descriptor or an atomic (no lock,
+  // no allocation).
   using WakeFunction = void (*)(void* context) noexcept;
 
   // How long the device stays open after the output was last on. A quick player starts
