@@ -27,12 +27,15 @@ constexpr std::size_t kBufferFrames = 480;
 // the close before it, began); it then plays on the silent source. Also what close()
 // gives the device thread to finish.
 constexpr std::int64_t kOpenBoundNs = 1'500'000'000;
-// The silent source's batches, and how often a playing device is looked at.
+// The silent source's batches.
 constexpr std::int64_t kBatchNs = 10'000'000;
+// How often a playing device is looked at: often enough to notice a stall well within
+// kStallNs, rarely enough that watching costs nothing next to the playing itself.
+constexpr std::int64_t kDeviceWatchNs = 100'000'000;
 // A device whose callback has not run for this long (50 buffers) has stopped.
 constexpr std::int64_t kStallNs = 500'000'000;
-// Ten missed batches: the clock thread itself did not run.
-constexpr std::int64_t kWatchGapNs = 10 * kBatchNs;
+// Three missed looks: the clock thread itself did not run.
+constexpr std::int64_t kWatchGapNs = 3 * kDeviceWatchNs;
 // The silent source makes up for a late wake, but not for a clock that jumped (the process
 // was stopped): past this it goes on from now.
 constexpr std::int64_t kMaxCatchUpNs = 1'000'000'000;
@@ -513,7 +516,7 @@ std::optional<std::int64_t> ToneOutput::Impl::run_ticks(std::int64_t now_ns) noe
   if (handler_.load(std::memory_order_acquire) == nullptr) return std::nullopt;
   switch (driver_.load(std::memory_order_relaxed)) {
     case Driver::Device:
-      return now_ns + kBatchNs;
+      return now_ns + kDeviceWatchNs;
     case Driver::Silent:
       return run_silent_ticks(now_ns);
     case Driver::Waiting:
