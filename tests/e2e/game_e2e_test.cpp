@@ -2,6 +2,11 @@
 // player sees and types.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pty_session.hpp"
@@ -129,6 +134,23 @@ TEST(Game, RefusesToStartWithTooLittleMemory) {
   ASSERT_TRUE(status);
   EXPECT_EQ(describe_status(*status), "exited 0");
   EXPECT_EQ(session.output(), "Program too big");
+}
+
+TEST(Game, WithoutATerminalSaysSoAndTouchesNothing) {
+  const std::string out = testing::TempDir() + "psr_no_tty.out";
+  const std::string err = testing::TempDir() + "psr_no_tty.err";
+  const std::string command =
+      "'" + program_path() + "' < /dev/null > '" + out + "' 2> '" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto contents = [](const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(contents(out), "");
+  EXPECT_EQ(contents(err), "psr: standard input and output must be a terminal\n");
 }
 
 }  // namespace
