@@ -45,10 +45,9 @@ void TextScreen::set_colors(std::optional<std::int16_t> foreground,
     if (b > 15) raise_error(kErrorOutOfRange, FailingCall::SetColors);
     attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((b & 0x07) << 4));
   }
-  if (border) {
-    const auto n = static_cast<std::uint16_t>(*border);
-    if (n > 15) raise_error(kErrorOutOfRange, FailingCall::SetColors);
-    border_ = static_cast<std::int16_t>(n);  // a terminal has no border to colour
+  // A terminal has no border to colour: the value is only checked.
+  if (border && static_cast<std::uint16_t>(*border) > 15) {
+    raise_error(kErrorOutOfRange, FailingCall::SetColors);
   }
 }
 

@@ -21,12 +21,12 @@ class TextScreen {
  public:
   // -1 (or anything whose low 8 bits are 255) keeps that dimension in set_width; this
   // value keeps that coordinate in locate.
-  static constexpr std::int16_t kKeep = -1;
+  static constexpr std::int16_t kKeepDimension = -1;
   static constexpr std::int16_t kKeepCoordinate = -32768;
 
   TextScreen(VideoMemory& video, Keyboard& keyboard);
 
-  void set_width(std::int16_t columns, std::int16_t rows = kKeep);
+  void set_width(std::int16_t columns, std::int16_t rows = kKeepDimension);
   void set_colors(std::optional<std::int16_t> foreground, std::optional<std::int16_t> background,
                   std::optional<std::int16_t> border = std::nullopt);
   void clear_screen();
@@ -40,10 +40,7 @@ class TextScreen {
   void reset_to_start_state();
 
   std::uint8_t attribute() const { return attribute_; }
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }
   bool wrap_pending() const { return wrap_pending_; }
-  std::int16_t border() const { return border_; }
 
  private:
   void scroll();
@@ -58,7 +55,6 @@ class TextScreen {
   bool wrap_pending_ = false;
   bool cursor_visible_ = false;
   std::uint8_t attribute_ = 7;
-  std::int16_t border_ = 0;
 };
 
 }  // namespace psr

@@ -130,6 +130,12 @@ TEST_F(TextScreenTest, ColoursAndGeometry) {
     EXPECT_EQ(screen.attribute(), c.want_attribute) << c.name;
   }
 
+  // A border out of range fails after the colours before it were applied.
+  screen.set_width(80);
+  EXPECT_THROW(screen.set_colors(15, 3, 16), ProgramError);
+  EXPECT_EQ(screen.attribute(), 0x3F);
+  screen.set_colors(std::nullopt, std::nullopt, 15);
+
   screen.set_colors(15, 3);
   screen.clear_screen();
   for (const ScreenCell& cell : machine.video().cells) EXPECT_EQ(cell, (ScreenCell{32, 0x3F}));
