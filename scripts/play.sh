@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset release >/dev/null
+# The game alone: no tests or benchmarks to configure.
+cmake --preset release -DPSR_TESTS=OFF -DPSR_BENCH=OFF >/dev/null
 cmake --build --preset release --target psr
 exec build/release/psr

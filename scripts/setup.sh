@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that building the game needs, when any is missing; with
+# --tests also those of the tests, benchmarks and fuzz targets.
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config   # the build
-  libsdl2-dev                        # the audio output
-  googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
-  clang libclang-rt-dev              # fuzz targets (libFuzzer)
+  g++ cmake ninja-build pkg-config  # the build
+  libsdl2-dev                       # the audio output
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
+    clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 export PSR_WERROR=1
 jobs=$(nproc)
 echo "=== fuzz"
