@@ -1,6 +1,7 @@
 #include "frame/program.hpp"
 
 #include "core/program_exit.hpp"
+#include "frame/end_sequence.hpp"
 #include "frame/error_report.hpp"
 #include "frame/settings.hpp"
 #include "game/game_flow.hpp"
@@ -47,12 +48,7 @@ int start_program(Machine& machine) {
     }
   } catch (const ProgramEnd&) {
   }
-  // Queued music, background music included, is heard to its end. The display keeps what
-  // the game left on it, the cursor where the last output left it.
-  runtime.tones.finish();
-  machine.present();
-  machine.set_keyboard_handler(nullptr);
-  machine.give_back();
+  run_end_sequence(runtime);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/text_operations.hpp"
+#include "frame/end_sequence.hpp"
 #include "frame/error_report.hpp"
 #include "frame/settings.hpp"
 #include "music/music_player.hpp"
@@ -142,6 +143,26 @@ TEST(ErrorReport, QueuedNotesSoundBeforeTheLineOfABadTune) {
   // Drained: all three quarter notes (145 tone ticks each) had run out before the line.
   EXPECT_GE(machine.now(), 3 * 145 * kCyclesPerToneTick);
   EXPECT_EQ(machine.row_text(2).substr(0, 21), "Error 5 at pgm-ctr: 6");
+}
+
+TEST(ProgramEnd, BackgroundMusicIsHeardToItsEndThenTheOutputStops) {
+  SimulatedMachine machine;
+  Runtime runtime(machine);
+  machine.set_keyboard_handler(&runtime.keyboard);
+  runtime.tones.reset();
+  play_tune("MB T240 C D E", runtime.music, runtime.tones);
+  const Cycles queued_at = machine.now();
+  run_end_sequence(runtime);
+  std::vector<std::uint16_t> notes;
+  for (const test::ToneChange& change : machine.tone_changes()) {
+    if (change.divisor > 36) notes.push_back(change.divisor);
+  }
+  EXPECT_EQ(notes, (std::vector<std::uint16_t>{1129, 1004, 903}));
+  // All three quarter notes, silences included, then the output off.
+  EXPECT_GE(machine.now() - queued_at, 3 * 145 * kCyclesPerToneTick);
+  EXPECT_EQ(machine.tone_changes().back().divisor, 0);
+  EXPECT_FALSE(machine.tone_output_on());
+  EXPECT_EQ(machine.give_backs(), 1);
 }
 
 TEST(ErrorReport, NumbersAsTheLineWritesThem) {
