@@ -56,13 +56,13 @@ bool Keyboard::take_from_queue(QueuedKey& key) {
   return true;
 }
 
-bool Keyboard::key_waiting() {
+std::int16_t Keyboard::key_waiting() {
   if (!look_ahead_full_) look_ahead_full_ = take_from_queue(look_ahead_);
-  return look_ahead_full_;
+  return look_ahead_full_ ? -1 : 0;
 }
 
 KeyText Keyboard::read_key() {
-  if (!key_waiting()) return {};
+  if (key_waiting() == 0) return {};
   check_break();
   look_ahead_full_ = false;
   // The enhanced keyboard's separate cursor block answers character code 0xE0; with a
@@ -82,7 +82,7 @@ void Keyboard::check_break() {
 }
 
 void Keyboard::wait_for_key() {
-  while (!key_waiting()) machine_.wait_until(kForever);
+  while (key_waiting() == 0) machine_.wait_until(kForever);
 }
 
 }  // namespace psr

@@ -26,8 +26,9 @@ class Keyboard final : public KeyboardHandler {
 
   void on_key_event(const KeyEvent& event) override;
 
-  // True while a key is waiting; takes nothing away (moves it into the look-ahead).
-  bool key_waiting();
+  // -1 while a key is waiting, 0 when none; takes nothing away (moves it into the
+  // look-ahead).
+  std::int16_t key_waiting();
   // The oldest waiting key, or the empty text; acts on a pending break request first.
   KeyText read_key();
   // On a pending break request: discards every waiting key and ends the program.

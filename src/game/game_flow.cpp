@@ -62,7 +62,7 @@ void take_menu_key(Runtime& rt, GameState& game) {
 }
 
 void flush_keys(Runtime& rt) {
-  while (rt.keyboard.key_waiting()) rt.keyboard.read_key();
+  while (rt.keyboard.key_waiting() != 0) rt.keyboard.read_key();
 }
 
 void run_game(Runtime& rt) {

@@ -44,8 +44,8 @@ TEST_F(KeyboardTest, KeysBecomeKeyTexts) {
 TEST_F(KeyboardTest, LookAheadKeepsTheKeyUntilRead) {
   keyboard.on_key_event(KeyEvent::character('p'));
   keyboard.on_key_event(KeyEvent::character('q'));
-  EXPECT_TRUE(keyboard.key_waiting());
-  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.key_waiting(), -1);
+  EXPECT_EQ(keyboard.key_waiting(), -1);
   EXPECT_EQ(keyboard.read_key(), "p");
   EXPECT_EQ(keyboard.read_key(), "q");
   EXPECT_FALSE(keyboard.key_waiting());
