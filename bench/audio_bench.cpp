@@ -14,12 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "../tests/audio/audio_analysis.hpp"
+#include "../tests/audio/one_note.hpp"
 #include "machine/audio/square_wave_synth.hpp"
 #include "machine/audio/tick_schedule.hpp"
 #include "machine/audio/tone_output.hpp"
@@ -120,26 +119,6 @@ void BM_StartToFirstSampleByConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstSampleByConstruction)->Iterations(1);
 
-std::int64_t monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// A short note; notes the time of its first tick.
-class ShortNote final : public ToneTickHandler {
- public:
-  ToneTickResult on_tone_tick() noexcept override {
-    if (ticks_ == 0) first_tick_ns_.store(monotonic_ns(), std::memory_order_relaxed);
-    ++ticks_;
-    return ticks_ <= 10 ? ToneTickResult{1129, true} : ToneTickResult{36, false};
-  }
-  std::atomic<std::int64_t> first_tick_ns_{0};
-
- private:
-  int ticks_ = 0;
-};
-
 // With the disk driver the callback's buffer is written out as it is rendered, so a
 // sample's time in the stream is its buffer's callback time plus its place in the buffer:
 // the latency is the wait for the callback (taken from the first tick's time) plus the
@@ -157,11 +136,11 @@ void BM_StartToFirstSampleOnDiskDriver(benchmark::State& state) {
     for (auto _ : state) {
       std::error_code error;
       const auto before = std::filesystem::file_size(path, error);
-      ShortNote note;
+      OneNote note(1129, 10);
       const std::int64_t started_ns = monotonic_ns();
       output.start(note);
       while (output.on()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const std::int64_t waited_ns = note.first_tick_ns_.load() - started_ns;
+      const std::int64_t waited_ns = note.times_ns().front() - started_ns;
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
       // The onset: the first sound in the file after what it held before the run (stdio
       // may have held back a few buffers then, none of which had sound).

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,44 +27,12 @@
 #include "audio/audio_analysis.hpp"
 #include "machine/audio/square_wave_synth.hpp"
 #include "machine/audio/tick_schedule.hpp"
+#include "one_note.hpp"
 
 namespace psr {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::int64_t monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Sounds `divisor` from its first tick for `sound_ticks` ticks, then answers silence and
-// switches the output off: what the tone queue does with a one-note tune. It records
-// every tick's time in plain (unsynchronised) memory, so that a thread sanitizer sees any
-// two drivers ticking at once.
-class OneNote final : public ToneTickHandler {
- public:
-  OneNote(std::uint16_t divisor, std::size_t sound_ticks)
-      : divisor_(divisor), sound_ticks_(sound_ticks), times_ns_(sound_ticks + 1) {}
-
-  ToneTickResult on_tone_tick() noexcept override {
-    if (ticks_ < times_ns_.size()) times_ns_[ticks_] = monotonic_ns();
-    ++ticks_;
-    if (ticks_ <= sound_ticks_) return {divisor_, true};
-    return {36, false};
-  }
-
-  // Read only while the output is off.
-  std::size_t ticks() const { return ticks_; }
-  const std::vector<std::int64_t>& times_ns() const { return times_ns_; }
-
- private:
-  std::uint16_t divisor_;
-  std::size_t sound_ticks_;
-  std::size_t ticks_ = 0;
-  std::vector<std::int64_t> times_ns_;
-};
 
 struct Wakes {
   static void count(void* self) noexcept {
@@ -177,6 +144,14 @@ void expect_heard_whole(const std::vector<float>& samples, std::uint16_t divisor
               0.0, 1.0);
 }
 
+// Plays `note` to its end, then closes the output once the fade-out has reached the file.
+void play_to_the_end_and_close(ToneOutput& output, OneNote& note) {
+  output.start(note);
+  ASSERT_TRUE(wait_until_off(output));
+  std::this_thread::sleep_for(100ms);
+  output.close();
+}
+
 // The threads of this process as /proc tells them.
 struct Task {
   std::string name;
@@ -208,6 +183,14 @@ std::map<std::string, Task> tasks() {
 bool audio_thread(const Task& task) {
   return task.name.starts_with("psr-") || task.name.starts_with("SDL");
 }
+// The audio threads' wake-ups so far, summed.
+std::uint64_t audio_thread_switches() {
+  std::uint64_t switches = 0;
+  for (const auto& [tid, task] : tasks()) {
+    if (audio_thread(task)) switches += task.voluntary_switches;
+  }
+  return switches;
+}
 std::size_t sdl_threads() {
   const auto all = tasks();
   return static_cast<std::size_t>(std::ranges::count_if(
@@ -236,10 +219,7 @@ TEST_F(DiskOutput, PlaysANoteAtItsPitchForItsTicks) {
   const int wakes_before = wakes.calls.load();
 
   OneNote note(kDivisor, kTicks);
-  output.start(note);
-  ASSERT_TRUE(wait_until_off(output));
-  std::this_thread::sleep_for(100ms);  // the fade-out reaches the file
-  output.close();
+  play_to_the_end_and_close(output, note);
 
   EXPECT_EQ(note.ticks(), kTicks + 1);
   EXPECT_GT(wakes.calls.load(), wakes_before);
@@ -279,10 +259,7 @@ TEST_F(DiskOutput, ARunStartedWhileTheDeviceOpensBeginsOnIt) {
   ToneOutput output(nullptr, nullptr);
   OneNote note(kDivisor, kTicks);
   output.open();
-  output.start(note);
-  ASSERT_TRUE(wait_until_off(output));
-  std::this_thread::sleep_for(100ms);
-  output.close();
+  play_to_the_end_and_close(output, note);
 
   EXPECT_EQ(note.ticks(), kTicks + 1);
   expect_heard_whole(played(), kDivisor, kTicks);
@@ -298,6 +275,13 @@ TEST_F(DiskOutput, TheDeviceClosesAfterItsLingerAndOpensAgainForTheNextRun) {
   wait_for_device(output);
   EXPECT_GT(sdl_threads(), 0u) << "closed within its linger";
   ASSERT_TRUE(wait_for([] { return sdl_threads() == 0; })) << "still open";
+  // SDL's threads are gone a moment before the thread that closed the device has gone
+  // back to sleep: let it settle first.
+  ASSERT_TRUE(wait_for([] {
+    const std::uint64_t settled = audio_thread_switches();
+    std::this_thread::sleep_for(50ms);
+    return audio_thread_switches() == settled;
+  }));
 
   const auto before = tasks();
   std::this_thread::sleep_for(300ms);
@@ -316,10 +300,7 @@ TEST_F(DiskOutput, TheDeviceClosesAfterItsLingerAndOpensAgainForTheNextRun) {
   constexpr std::uint16_t kDivisor = 1129;
   constexpr std::size_t kTicks = 100;
   OneNote note(kDivisor, kTicks);
-  output.start(note);
-  ASSERT_TRUE(wait_until_off(output));
-  std::this_thread::sleep_for(100ms);
-  output.close();
+  play_to_the_end_and_close(output, note);
   EXPECT_EQ(note.ticks(), kTicks + 1);
   expect_heard_whole(played(), kDivisor, kTicks);
   EXPECT_EQ(sdl_threads(), 0u);
@@ -478,10 +459,7 @@ TEST_F(DiskOutput, AStalledDeviceHandsTheRunToTheSilentSourceAndGetsTheNextOne) 
   std::this_thread::sleep_for(100ms);
   constexpr std::uint16_t kDivisor = 2259;
   OneNote heard(kDivisor, 100);
-  output.start(heard);
-  ASSERT_TRUE(wait_until_off(output));
-  std::this_thread::sleep_for(100ms);
-  output.close();
+  play_to_the_end_and_close(output, heard);
   EXPECT_EQ(heard.ticks(), 101u);
 
   const std::vector<float> samples = reader.samples();
