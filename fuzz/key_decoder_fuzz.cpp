@@ -4,7 +4,8 @@
 //    last read; nothing held after expire();
 //  - at most one decoded input per byte;
 //  - the input cut into reads decodes exactly as the same bytes in one read.
-// The first byte chooses the keyboard functions and how the rest is cut into reads.
+// The first byte chooses the terminal's readings (its low bit) and how the rest is cut
+// into reads.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,12 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t read_size = 1u + data[0];
+  const auto terminal =
+      (data[0] & 1) != 0 ? psr::keys::TerminalKeys::Rxvt : psr::keys::TerminalKeys::Xterm;
+  const std::size_t read_size = 1u + (data[0] >> 1);
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
-  psr::KeyDecoder in_reads;
+  psr::KeyDecoder in_reads(terminal);
   std::vector<psr::DecodedInput> out;
   std::int64_t now_ms = 0;
   for (std::size_t at = 0; at < bytes.size(); at += read_size) {
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!in_reads.deadline_ms().has_value());
   check(out.size() <= bytes.size());
 
-  psr::KeyDecoder whole;
+  psr::KeyDecoder whole(terminal);
   std::vector<psr::DecodedInput> whole_out;
   whole.feed(bytes, 0, whole_out);
   whole.expire(whole_out);

@@ -37,7 +37,7 @@ void Keyboard::on_key_event(const KeyEvent& event) {
     case KeyEvent::Kind::Break:
       break_requested_ = true;
       return;
-    case KeyEvent::Kind::Modifier:
+    case KeyEvent::Kind::PressOnly:
       return;
     case KeyEvent::Kind::Key:
       if (standard_functions_ && enhanced_only(event)) return;

@@ -7,9 +7,11 @@ namespace psr {
 
 struct KeyEvent {
   enum class Kind : std::uint8_t {
-    Key,       // a key with a character code and/or scan code: queued for the program
-    Modifier,  // a key press that queues nothing (Shift, Ctrl, Alt, a lock key alone)
-    Break,     // Ctrl+Break: becomes the break request, never a queued key
+    Key,  // a key with a character code and/or scan code: queued for the program
+    // A press the PC has no code for: it tells the program that a key went down and queues
+    // nothing (Shift, Ctrl or Alt alone, a lock key, a character or key the PC lacks).
+    PressOnly,
+    Break,  // Ctrl+Break: becomes the break request, never a queued key
   };
   Kind kind = Kind::Key;
   // As the PC keyboard BIOS delivers them: character code 0 means "no character, see the
@@ -21,7 +23,7 @@ struct KeyEvent {
 
   static constexpr KeyEvent character(std::uint8_t code) { return {Kind::Key, code, 0}; }
   static constexpr KeyEvent extended(std::uint8_t scan) { return {Kind::Key, 0, scan}; }
-  static constexpr KeyEvent modifier() { return {Kind::Modifier, 0, 0}; }
+  static constexpr KeyEvent press_only() { return {Kind::PressOnly, 0, 0}; }
   static constexpr KeyEvent ctrl_break() { return {Kind::Break, 0, 0}; }
 };
 

@@ -61,7 +61,7 @@ TEST_F(KeyboardTest, QueueHoldsFifteenKeysAndDropsFurtherOnes) {
 
 TEST_F(KeyboardTest, EveryPressSetsKeyDownButOnlyKeysQueue) {
   for (const KeyEvent& event :
-       {KeyEvent::modifier(), KeyEvent::ctrl_break(), KeyEvent::character('x')}) {
+       {KeyEvent::press_only(), KeyEvent::ctrl_break(), KeyEvent::character('x')}) {
     keyboard.clear_key_down();
     keyboard.on_key_event(event);
     EXPECT_TRUE(keyboard.key_down());

@@ -35,7 +35,7 @@ TEST(GameFlow, TitleRefusesOtherKeysThenLowerCaseNSaysGoodbye) {
   SimulatedMachine machine;
   machine.press_at(1 * kSecond, KeyEvent::character('x'));
   machine.press_at(2 * kSecond, KeyEvent::character(13));
-  machine.press_at(3 * kSecond, KeyEvent::modifier());
+  machine.press_at(3 * kSecond, KeyEvent::press_only());
   machine.press_at(4 * kSecond, KeyEvent::character('n'));
   for (Cycles at : {Cycles{0}, 1 * kSecond + 1, 2 * kSecond + 1, 3 * kSecond + 1}) {
     machine.look_at(at, [&] {
@@ -90,7 +90,7 @@ TEST(GameFlow, AnAcceptedTwoByteKeyAtTheMenuRedrawsIt) {
 TEST(GameFlow, AModifierAloneEndsThePressAKeyWait) {
   SimulatedMachine machine;
   machine.type_at(1 * kSecond, "y");
-  machine.press_at(kAfterTune, KeyEvent::modifier());
+  machine.press_at(kAfterTune, KeyEvent::press_only());
   machine.look_at(kAfterTune + kSecond, [&] { expect_screen(machine, kMenu, "the menu"); });
   machine.type_at(kAfterTune + 2 * kSecond, "q");
   EXPECT_EQ(start_program(machine), 0);

@@ -26,8 +26,8 @@ static void PrintTo(const DecodedInput& input, std::ostream* os) {
       break;
   }
   switch (input.key.kind) {
-    case KeyEvent::Kind::Modifier:
-      *os << "modifier";
+    case KeyEvent::Kind::PressOnly:
+      *os << "press_only";
       return;
     case KeyEvent::Kind::Break:
       *os << "ctrl_break";
@@ -49,7 +49,7 @@ DecodedInput ext(std::uint8_t scan) {
   return {DecodedInput::Kind::Key, KeyEvent::extended(scan)};
 }
 const DecodedInput kBreak{DecodedInput::Kind::Key, KeyEvent::ctrl_break()};
-const DecodedInput kModifier{DecodedInput::Kind::Key, KeyEvent::modifier()};
+const DecodedInput kPressOnly{DecodedInput::Kind::Key, KeyEvent::press_only()};
 const DecodedInput kKittyFlags{DecodedInput::Kind::KittyKeyboardFlags, {}};
 const DecodedInput kAttributes{DecodedInput::Kind::PrimaryDeviceAttributes, {}};
 
@@ -68,8 +68,9 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 // Feeds the chunks one read after another, then lets the Esc timeout pass.
-Inputs decode(const std::vector<std::string>& chunks) {
-  KeyDecoder decoder;
+Inputs decode(const std::vector<std::string>& chunks,
+              keys::TerminalKeys terminal = keys::TerminalKeys::Xterm) {
+  KeyDecoder decoder(terminal);
   Inputs out;
   std::int64_t now_ms = 0;
   for (const std::string& chunk : chunks) decoder.feed(as_bytes(chunk), now_ms++, out);
@@ -86,7 +87,8 @@ struct Case {
 // clang-format off
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
-      // Characters: ASCII, and UTF-8 of what code page 437 has (the rest is dropped whole).
+      // Characters: ASCII, and UTF-8 of what code page 437 has; any other character is a
+      // press with no code.
       {"a", "a", {chr('a')}},
       {"A", "A", {chr('A')}},
       {"tilde", "~", {chr('~')}},
@@ -97,8 +99,11 @@ const std::vector<Case>& cases() {
       {"sharp s", "\xc3\x9f", {chr(0xE1)}},
       {"sigma", "\xce\xa3", {chr(0xE4)}},
       {"no-break space", "\xc2\xa0", {chr(0xFF)}},
-      {"euro: not in cp437", "\xe2\x82\xac", {}},
-      {"emoji: not in cp437", "\xf0\x9f\x98\x80" "x", {chr('x')}},
+      {"a acute (xterm's Alt+a)", "\xc3\xa1", {chr(0xA0)}},
+      {"euro: not in cp437", "\xe2\x82\xac", {kPressOnly}},
+      {"Cyrillic de: not in cp437", "\xd0\xb4", {kPressOnly}},
+      {"eth (xterm's Alt+p): not in cp437", "\xc3\xb0", {kPressOnly}},
+      {"emoji: not in cp437", "\xf0\x9f\x98\x80" "x", {kPressOnly, chr('x')}},
       {"stray continuation", "\x80" "a", {chr('a')}},
       {"cut short", "\xc3" "x", {chr('x')}},
       {"incomplete at the end", "\xe2\x82", {}},
@@ -149,9 +154,17 @@ const std::vector<Case>& cases() {
       {"Alt+/", esc("/"), {ext(53)}},
       {"Alt+O", esc("O"), {ext(24)}},
       {"Alt+Space", esc(" "), {chr(' ')}},
-      {"Alt+! has no code", esc("!") + "x", {chr('x')}},
-      {"Alt+a umlaut has no code", esc("\xc3\xa4") + "x", {chr('x')}},
-      {"Alt+Ctrl+A has no code", esc("\x01") + "x", {chr('x')}},
+      {"Alt+Shift+1 (Alt+!) has no code", esc("!") + "x", {kPressOnly, chr('x')}},
+      {"Alt+a umlaut has no code", esc("\xc3\xa4") + "x", {kPressOnly, chr('x')}},
+      {"Alt+e acute has no code", esc("\xc3\xa9"), {kPressOnly}},
+      {"Alt+euro has no code", esc("\xe2\x82\xac"), {kPressOnly}},
+      {"Alt+Ctrl+A has no code", esc("\x01") + "x", {kPressOnly, chr('x')}},
+      {"Alt+Ctrl+2 has no code", esc(std::string(1, '\0')), {kPressOnly}},
+      {"Alt+] alone", esc("]"), {ext(27)}},
+      {"Alt+Shift+p alone", esc("P"), {ext(25)}},
+      {"Alt+Shift+x alone", esc("X"), {ext(45)}},
+      {"Alt+^ alone has no code", esc("^"), {kPressOnly}},
+      {"Alt+_ alone has no code", esc("_"), {kPressOnly}},
       {"Alt+[ then Ctrl+C", esc("[\x03"), {ext(26), chr(3)}},
       {"Alt+O then Enter", esc("O\r"), {ext(24), chr(13)}},
 
@@ -232,6 +245,14 @@ const std::vector<Case>& cases() {
       {"keypad 9", ss3("y"), {chr('9')}},
       {"keypad +", ss3("k"), {chr('+')}},
       {"keypad *", ss3("j"), {chr('*')}},
+      {"keypad 5, Num Lock off", csi("E"), {ext(76)}},
+      {"SS3 keypad 5, Num Lock off", ss3("E"), {ext(76)}},
+      {"Shift+keypad 5, Num Lock off: the digit", csi("1;2E"), {chr('5')}},
+      {"Ctrl+keypad 5, Num Lock off", csi("1;5E"), {ext(143)}},
+      {"Alt+keypad 5, Num Lock off: no code", csi("1;3E"), {kPressOnly}},
+      {"Help: no PC key", csi("28~"), {kPressOnly}},
+      {"Menu: no PC key", csi("29~"), {kPressOnly}},
+      {"Shift+Menu: no PC key", csi("29;2~"), {kPressOnly}},
 
       // VT220 and the Linux console.
       {"VT220 Home", csi("1~"), {ext(71)}},
@@ -244,6 +265,7 @@ const std::vector<Case>& cases() {
       {"Linux Shift+F3", csi("25~"), {ext(86)}},
       {"Linux Shift+F10", csi("34~"), {ext(93)}},
       {"Linux: unknown CSI [ letter", csi("[Z") + "x", {chr('x')}},
+      {"Linux keypad 5, Num Lock off", csi("G"), {ext(76)}},
 
       // rxvt.
       {"rxvt Home", csi("7~"), {ext(71)}},
@@ -280,7 +302,9 @@ const std::vector<Case>& cases() {
       {"kitty Shift+a with text", csi("97;2;65u"), {chr('A')}},
       {"kitty Shift+a without text", csi("97;2u"), {chr('A')}},
       {"kitty Shift+1 shifted key", csi("49:33;2u"), {chr('!')}},
-      {"kitty Shift+1 without text: unknown", csi("49;2u") + "x", {chr('x')}},
+      {"kitty Shift+1 without text: unknown", csi("49;2u") + "x", {kPressOnly, chr('x')}},
+      {"kitty Cyrillic de with text", csi("1076;;1076u"), {kPressOnly}},
+      {"kitty Shift+Cyrillic de with text", csi("1076:1044;2;1044u"), {kPressOnly}},
       {"kitty Caps Lock a", csi("97;65u"), {chr('A')}},
       {"kitty a umlaut key", csi("228u"), {chr(0x84)}},
       {"kitty text only", csi("0;;229u"), {chr(0x86)}},
@@ -300,9 +324,10 @@ const std::vector<Case>& cases() {
       {"kitty Ctrl+[", csi("91;5u"), {chr(27)}},
       {"kitty Ctrl+]", csi("93;5u"), {chr(29)}},
       {"kitty Ctrl+Space", csi("32;5u"), {chr(' ')}},
-      {"kitty Ctrl+1 has no code", csi("49;5u"), {}},
+      {"kitty Ctrl+1 has no code", csi("49;5u"), {kPressOnly}},
+      {"kitty Ctrl+4 has no code", csi("52;5u"), {kPressOnly}},
       {"kitty Ctrl+\\ is Ctrl+Break", csi("92;5u"), {kBreak}},
-      {"kitty Ctrl+Shift+\\ is not", csi("92;6u"), {}},
+      {"kitty Ctrl+Shift+\\ is not", csi("92;6u"), {kPressOnly}},
       {"kitty Alt+Ctrl+\\ is Alt+\\", csi("92;7u"), {ext(43)}},
       {"kitty Alt+a", csi("97;3u"), {ext(30)}},
       {"kitty Alt+Shift+a", csi("97;4u"), {ext(30)}},
@@ -310,7 +335,7 @@ const std::vector<Case>& cases() {
       {"kitty Alt+1", csi("49;3u"), {ext(120)}},
       {"kitty Alt+=", csi("61;3u"), {ext(131)}},
       {"kitty Alt+;", csi("59;3u"), {ext(39)}},
-      {"kitty Alt+a umlaut has no code", csi("228;3u"), {}},
+      {"kitty Alt+a umlaut has no code", csi("228;3u"), {kPressOnly}},
       {"kitty Super+a: Super has no say", csi("97;9u"), {chr('a')}},
       {"kitty Num Lock a", csi("97;129u"), {chr('a')}},
 
@@ -336,8 +361,13 @@ const std::vector<Case>& cases() {
       {"kitty F1 press", csi("1;1:1P"), {ext(59)}},
       {"kitty PgUp release", csi("5;1:3~"), {}},
       {"kitty F12 release", csi("24;1:3~"), {}},
-      {"kitty F13 has no code", csi("57376u"), {}},
-      {"kitty media key has no code", csi("57428u"), {}},
+      {"kitty F13 has no code", csi("57376u"), {kPressOnly}},
+      {"kitty media key has no code", csi("57428u"), {kPressOnly}},
+      {"kitty Menu has no code", csi("57363u"), {kPressOnly}},
+      {"kitty keypad Begin", csi("57427~"), {ext(76)}},
+      {"kitty keypad Begin as u", csi("57427u"), {ext(76)}},
+      {"kitty keypad Ctrl+Begin", csi("57427;5u"), {ext(143)}},
+      {"kitty keypad Begin release", csi("57427;1:3~"), {}},
       {"kitty keypad 0", csi("57399u"), {chr('0')}},
       {"kitty keypad 9", csi("57408u"), {chr('9')}},
       {"kitty keypad +", csi("57413u"), {chr('+')}},
@@ -350,23 +380,23 @@ const std::vector<Case>& cases() {
       {"kitty keypad Alt+Enter", csi("57414;3u"), {ext(166)}},
 
       // kitty: modifier and lock keys alone, Ctrl+Pause and Ctrl+Scroll Lock.
-      {"kitty left Shift", csi("57441;2u"), {kModifier}},
-      {"kitty left Ctrl", csi("57442;5u"), {kModifier}},
-      {"kitty left Alt", csi("57443;3u"), {kModifier}},
-      {"kitty right Shift", csi("57447;2u"), {kModifier}},
-      {"kitty right Meta", csi("57452;33u"), {kModifier}},
-      {"kitty Super", csi("57444;9u"), {kModifier}},
-      {"kitty Caps Lock", csi("57358u"), {kModifier}},
-      {"kitty Scroll Lock", csi("57359u"), {kModifier}},
-      {"kitty Num Lock", csi("57360u"), {kModifier}},
+      {"kitty left Shift", csi("57441;2u"), {kPressOnly}},
+      {"kitty left Ctrl", csi("57442;5u"), {kPressOnly}},
+      {"kitty left Alt", csi("57443;3u"), {kPressOnly}},
+      {"kitty right Shift", csi("57447;2u"), {kPressOnly}},
+      {"kitty right Meta", csi("57452;33u"), {kPressOnly}},
+      {"kitty Super", csi("57444;9u"), {kPressOnly}},
+      {"kitty Caps Lock", csi("57358u"), {kPressOnly}},
+      {"kitty Scroll Lock", csi("57359u"), {kPressOnly}},
+      {"kitty Num Lock", csi("57360u"), {kPressOnly}},
       {"kitty Shift release", csi("57441;1:3u"), {}},
       {"kitty Ctrl+Pause", csi("57362;5u"), {kBreak}},
       {"kitty Ctrl+Scroll Lock", csi("57359;5u"), {kBreak}},
       {"kitty Ctrl+Pause, Caps Lock on", csi("57362;69u"), {kBreak}},
       {"kitty Ctrl+Pause, Num Lock on", csi("57362;133u"), {kBreak}},
-      {"kitty Ctrl+Shift+Pause", csi("57362;6u"), {kModifier}},
-      {"kitty Ctrl+Alt+Pause", csi("57362;7u"), {kModifier}},
-      {"kitty Pause alone", csi("57362u"), {kModifier}},
+      {"kitty Ctrl+Shift+Pause", csi("57362;6u"), {kPressOnly}},
+      {"kitty Ctrl+Alt+Pause", csi("57362;7u"), {kPressOnly}},
+      {"kitty Pause alone", csi("57362u"), {kPressOnly}},
       {"kitty Ctrl+Pause release", csi("57362;5:3u"), {}},
 
       // xterm's modifyOtherKeys.
@@ -402,7 +432,30 @@ const std::vector<Case>& cases() {
       {"cut short by Enter", csi("12\r"), {chr(13)}},
       {"incomplete at the end", csi("1;5"), {}},
       {"SS3 unknown", ss3("Z") + "x", {chr('x')}},
-      {"kitty private-use key unknown", csi("57427~") + "x", {chr('x')}},
+      {"kitty private-use key unknown", csi("57428~") + "x", {chr('x')}},
+
+      // Control strings are no key at all, however they end.
+      {"OSC colour answer, BEL", esc("]11;rgb:0000/0000/0000\x07") + "x", {chr('x')}},
+      {"OSC colour answer, ST", esc("]10;rgb:ffff/ffff/ffff") + esc("\\") + "x", {chr('x')}},
+      {"OSC with text, controls and UTF-8", esc("]2;rps q\xc3\xa4\x03\r\x1c\x07") + "x",
+       {chr('x')}},
+      {"OSC: 0x9C in its UTF-8 text", esc("]2;\xe2\x80\x9c" "r\x07") + "x", {chr('x')}},
+      {"empty OSC", esc("]\x07") + "x", {chr('x')}},
+      {"DCS answer", esc("P>|xterm(388)") + esc("\\") + "x", {chr('x')}},
+      {"DCS ended by BEL", esc("P1$r0m\x07") + "x", {chr('x')}},
+      {"SOS", esc("Xyes") + esc("\\") + "x", {chr('x')}},
+      {"PM", esc("^no") + esc("\\") + "x", {chr('x')}},
+      {"APC graphics answer", esc("_Gi=1;OK") + esc("\\") + "x", {chr('x')}},
+      {"8-bit OSC, 8-bit ST", "\x9d" "11;rgb:0/0/0\x9c" "x", {chr('x')}},
+      {"8-bit DCS, 7-bit ST", "\x90" "1$r0m" + esc("\\") + "x", {chr('x')}},
+      {"8-bit APC, BEL", "\x9f" "Gi=1;OK\x07" "x", {chr('x')}},
+      {"8-bit SOS and PM", "\x98" "r\x9c" "\x9e" "p\x9c" "x", {chr('x')}},
+      {"cut short by a key sequence", esc("]11;rgb:00") + csi("A"), {ext(72)}},
+      {"cut short by Alt+x", esc("]11;") + esc("x"), {ext(45)}},
+      {"unterminated at the end", esc("]11;rgb:00"), {}},
+      {"8-bit introducer alone", "\x9d", {}},
+      {"Esc typed just before a string", esc(esc("]11;?\x07")) + "y", {chr(27), chr('y')}},
+      {"Esc, then Alt+]", esc(esc("]")), {chr(27), ext(27)}},
   };
   return table;
 }
@@ -498,6 +551,54 @@ TEST(KeyDecoderTest, OverlongSequencesAreConsumedWholeAndDropped) {
   EXPECT_EQ(decode({csi(digits + "~") + "x"}), Inputs{chr('x')});
   EXPECT_EQ(decode({csi("0;;" + std::string(2000, ':') + "u") + "x"}), Inputs{chr('x')});
   EXPECT_EQ(decode({csi("?" + fields + "c")}), Inputs{kAttributes});
+}
+
+TEST(KeyDecoderTest, ControlStringsAreBoundedInLength) {
+  constexpr std::size_t kMax = KeyDecoder::kMaxControlStringBytes;
+  EXPECT_EQ(decode({esc("]") + std::string(kMax, 'r') + "\x07" + "x"}), Inputs{chr('x')});
+  // One byte more and the string is taken for broken: what follows it is keys again.
+  EXPECT_EQ(decode({esc("]") + std::string(kMax, 'r') + "x\x07"}), (Inputs{chr('x'), chr(7)}));
+}
+
+TEST(KeyDecoderTest, AnUnterminatedControlStringEndsAtTheTimeout) {
+  KeyDecoder decoder;
+  Inputs out;
+  decoder.feed(as_bytes("\x1b]11;rgb:"), 0, out);
+  decoder.feed(as_bytes("0000/"), 20, out);
+  EXPECT_EQ(decoder.deadline_ms(), 70);
+  decoder.expire(out);
+  decoder.feed(as_bytes("p"), 100, out);
+  EXPECT_EQ(out, Inputs{chr('p')});
+}
+
+TEST(KeyDecoderTest, TerminalsThatDisagreeAreReadByTerm) {
+  const struct {
+    const char* term;
+    std::string bytes;
+    Inputs want;
+  } cases[] = {
+      {"xterm-256color", csi("29~"), {kPressOnly}},  // Menu
+      {"xterm", csi("28~"), {kPressOnly}},           // Help
+      {"xterm-kitty", csi("29~"), {kPressOnly}},
+      {"vte-256color", csi("29~"), {kPressOnly}},
+      {"screen", csi("29~"), {kPressOnly}},
+      {"", csi("29~"), {kPressOnly}},
+      {"rxvt-unicode-256color", csi("29~"), {ext(89)}},  // Shift+F6
+      {"rxvt", csi("28~"), {ext(88)}},                   // Shift+F5
+      {"rxvt-unicode", csi("29^"), {ext(99)}},           // Ctrl+Shift+F6: Ctrl decides
+      {"linux", csi("29~"), {ext(89)}},
+      {"putty-256color", csi("28~"), {ext(88)}},
+      {"screen.rxvt", csi("29~"), {ext(89)}},
+      // What they agree on stays.
+      {"rxvt-unicode", csi("17~"), {ext(64)}},
+      {"rxvt-unicode", csi("25~"), {ext(86)}},
+      {"xterm", csi("25~"), {ext(86)}},
+      {"rxvt-unicode", csi("E"), {ext(76)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.bytes.substr(1));
+    EXPECT_EQ(decode({c.bytes}, keys::terminal_keys(c.term)), c.want);
+  }
 }
 
 // A small deterministic generator: the same bytes on every run.

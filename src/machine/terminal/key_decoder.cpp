@@ -10,6 +10,10 @@
 // looked up, so an unknown one is dropped whole. A byte outside the grammar (a control
 // byte, DEL, a byte of 0x80 and above) ends the sequence it interrupts unread, and is
 // then read afresh. The tables of what each sequence means live in key_table.cpp.
+//
+// Control strings (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _, or their 8-bit
+// forms) run to BEL or ST (ESC \, or 0x9C after an 8-bit introducer); an ESC that starts
+// anything else cuts one short. Their bytes are only counted, never kept.
 
 namespace psr {
 namespace {
@@ -24,6 +28,9 @@ using keys::PcCode;
 using keys::PcKey;
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kC1StringTerminator = 0x9C;
+constexpr PcCode kNoCode{};                       // a press the PC has no code for
 constexpr std::uint32_t kMaxNumber = 99'999'999;  // numbers saturate here; none is this big
 constexpr std::uint32_t kKittyModifierMax = 256;  // 1 + all eight modifier bits
 
@@ -42,11 +49,24 @@ bool is_utf8_lead_byte(std::uint8_t b) {
 bool is_private_use(std::uint32_t code) {
   return code >= 0xE000 && code <= 0xF8FF;
 }
+// The byte after ESC that opens OSC, DCS, SOS, PM or APC.
+bool is_string_introducer(std::uint8_t b) {
+  return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_';
+}
+bool is_c1_string_introducer(std::uint8_t b) {
+  return b == 0x9D || b == 0x90 || b == 0x98 || b == 0x9E || b == 0x9F;
+}
 
 PcCode character(char32_t code_point) {
   const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
-  if (!byte) return {};
+  if (!byte) return kNoCode;  // a character code page 437 lacks: €, Cyrillic, ...
   return {PcCode::Kind::Key, *byte, 0};
+}
+
+// Alt with a printable ASCII character, as an Esc prefix sends it.
+PcCode alt_with(std::uint8_t character) {
+  const auto codes = keys::typewriter_codes(character);
+  return codes ? codes->alt : kNoCode;  // a character with no key of its own on the PC
 }
 
 // The modifier bits of an xterm / kitty modifier parameter (1 + bits; absent means 1) and
@@ -87,11 +107,18 @@ void KeyDecoder::expire(std::vector<DecodedInput>& out) {
     case State::Introducer:
       resolve_introducer(out);
       break;
+    case State::ControlString:
+      // Nothing followed ESC ] and the like: it was Alt with that character.
+      if (string_bytes_ == 0 && string_introducer_ < 0x80) {
+        emit(alt_with(string_introducer_), out);
+      }
+      break;
     case State::Ground:
     case State::Body:
     case State::LinuxFunctionKey:
     case State::Utf8:
-      break;  // an incomplete sequence or character: dropped
+    case State::ControlStringEsc:
+      break;  // an incomplete sequence, character or string: dropped
   }
   state_ = State::Ground;
 }
@@ -114,6 +141,8 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         emit(keys::control_byte_codes(byte).alone, out);
       } else if (byte < 0x80) {
         emit(character(byte), out);
+      } else if (is_c1_string_introducer(byte)) {
+        start_control_string(byte);
       } else if (is_utf8_lead_byte(byte)) {
         start_utf8(byte, false);
       }  // other bytes cannot start a UTF-8 character: dropped
@@ -122,26 +151,32 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
     case State::Escape:
       if (byte == '[' || byte == 'O') {
         start_sequence(byte == 'O', false);
+      } else if (is_string_introducer(byte)) {
+        start_control_string(byte);
       } else if (byte == kEsc) {
         state_ = State::EscapeEscape;
       } else if (byte >= 0x80) {
-        // Alt with a character beyond ASCII: the PC has no code for it. The character is
-        // read whole and dropped (a byte that starts none is dropped with the Esc).
+        // Alt with a character beyond ASCII, which the PC has no code for. The character
+        // is read whole (a byte that starts none is dropped with the Esc).
         state_ = State::Ground;
         if (is_utf8_lead_byte(byte)) start_utf8(byte, true);
       } else {
         state_ = State::Ground;
-        if (byte < 0x20 || byte == 0x7F) {
-          emit(keys::control_byte_codes(byte).after_esc, out);
-        } else if (const auto codes = keys::typewriter_codes(byte)) {
-          emit(codes->alt, out);
-        }  // Alt with a character that has no key of its own on the PC: dropped
+        emit(
+            byte < 0x20 || byte == 0x7F ? keys::control_byte_codes(byte).after_esc : alt_with(byte),
+            out);
       }
       return true;
 
     case State::EscapeEscape:
       if (byte == '[' || byte == 'O') {
         start_sequence(byte == 'O', true);
+        return true;
+      }
+      if (is_string_introducer(byte)) {
+        // No Alt prefix comes before a string: the first Esc was typed.
+        emit(keys::pc_code(PcKey::Escape, 0), out);
+        start_control_string(byte);
         return true;
       }
       emit(keys::pc_code(PcKey::Escape, kAlt), out);
@@ -204,12 +239,33 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3Fu);
       if (--utf8_remaining_ > 0) return true;
       state_ = State::Ground;
-      if (utf8_after_esc_ || utf8_code_point_ < utf8_minimum_ || utf8_code_point_ > 0x10FFFF ||
+      if (utf8_code_point_ < utf8_minimum_ || utf8_code_point_ > 0x10FFFF ||
           (utf8_code_point_ >= 0xD800 && utf8_code_point_ <= 0xDFFF)) {
+        return true;  // not a character: no key
+      }
+      emit(utf8_after_esc_ ? kNoCode : character(utf8_code_point_), out);
+      return true;
+
+    case State::ControlString:
+      if (byte == kBel || (string_introducer_ >= 0x80 && byte == kC1StringTerminator)) {
+        state_ = State::Ground;
+      } else if (byte == kEsc) {
+        state_ = State::ControlStringEsc;
+      } else if (string_bytes_ == kMaxControlStringBytes) {
+        return false;  // no terminator in sight: taken for broken
+      } else {
+        ++string_bytes_;
+      }
+      return true;
+
+    case State::ControlStringEsc:
+      if (byte == '\\') {
+        state_ = State::Ground;
         return true;
       }
-      emit(character(utf8_code_point_), out);  // characters code page 437 lacks: dropped
-      return true;
+      // The ESC starts something else, which cut the string short.
+      state_ = State::Escape;
+      return consume(byte, out);
   }
   return true;
 }
@@ -232,6 +288,12 @@ void KeyDecoder::start_sequence(bool is_ss3, bool alt_prefix) {
   has_intermediate_ = false;
   malformed_ = false;
   parameters_ = Parameters{};
+}
+
+void KeyDecoder::start_control_string(std::uint8_t introducer) {
+  state_ = State::ControlString;
+  string_introducer_ = introducer;
+  string_bytes_ = 0;
 }
 
 void KeyDecoder::add_parameter_byte(std::uint8_t byte) {
@@ -341,7 +403,7 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
   }
 
   if (p.field_count > 2 || p.value_counts[0] > 1) return;
-  if (const auto key = keys::numbered_key(p.value(0), final_char)) {
+  if (const auto key = keys::numbered_key(terminal_, p.value(0), final_char)) {
     legacy(*key, 1);
     return;
   }
@@ -358,20 +420,22 @@ void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key
     emit(keys::pc_code(*functional, mods), out);
     return;
   }
-  if (is_private_use(key)) return;  // F13 and above, media keys, Begin: no PC code
+  if (is_private_use(key)) {  // F13 and above, media keys
+    emit(kNoCode, out);
+    return;
+  }
   if (held(mods, kAlt | kCtrl)) {
     const auto codes = keys::typewriter_codes(key);
-    if (!codes) return;
-    const PcCode& code = held(mods, kAlt) ? codes->alt : codes->ctrl;
-    if (code.kind == PcCode::Kind::Break && held(mods, kShift)) return;  // Break is Ctrl alone
-    emit(code, out);
+    const PcCode code = !codes ? kNoCode : held(mods, kAlt) ? codes->alt : codes->ctrl;
+    // Ctrl+Break is Ctrl alone.
+    emit(code.kind == PcCode::Kind::Break && held(mods, kShift) ? kNoCode : code, out);
     return;
   }
   if (!text.empty()) {
     for (const std::uint32_t code_point : text) emit(character(code_point), out);
     return;
   }
-  if (key < 0x20 || key > 0x10FFFF) return;
+  if (key < 0x20 || key > 0x10FFFF) return;  // names no key
   const bool letter = key >= 'a' && key <= 'z';
   char32_t typed = key;
   if (held(mods, kShift)) {
@@ -380,7 +444,8 @@ void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key
     } else if (letter) {
       typed = key - ('a' - 'A');
     } else {
-      return;  // which character Shift gives depends on the layout: unknown
+      emit(kNoCode, out);  // which character Shift gives depends on the layout: unknown
+      return;
     }
   } else if (held(mods, kCapsLock) && letter) {
     typed = key - ('a' - 'A');
@@ -395,21 +460,19 @@ void KeyDecoder::resolve_introducer(std::vector<DecodedInput>& out) {
   if (alt_prefix_) {
     emit(keys::pc_code(PcKey::Escape, kAlt), out);
     emit(character(introducer), out);
-  } else if (const auto codes = keys::typewriter_codes(introducer)) {
-    emit(codes->alt, out);
+  } else {
+    emit(alt_with(introducer), out);
   }
 }
 
 void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
   switch (code.kind) {
-    case PcCode::Kind::None:
-      return;
     case PcCode::Kind::Key:
       out.push_back(
           {DecodedInput::Kind::Key, KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code}});
       return;
-    case PcCode::Kind::Modifier:
-      out.push_back({DecodedInput::Kind::Key, KeyEvent::modifier()});
+    case PcCode::Kind::PressOnly:
+      out.push_back({DecodedInput::Kind::Key, KeyEvent::press_only()});
       return;
     case PcCode::Kind::Break:
       out.push_back({DecodedInput::Kind::Key, KeyEvent::ctrl_break()});

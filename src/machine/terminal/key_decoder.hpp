@@ -5,7 +5,9 @@
 // with the time they were read in milliseconds of any monotonic clock, and asks for the
 // deadline by which a pending incomplete sequence (a lone Esc, above all) must be
 // resolved; at that deadline it calls expire(). A sequence split across reads decodes as
-// if read whole. An unknown sequence is dropped whole. feed() never gives held bytes up by
+// if read whole. An unknown sequence is dropped whole, and so is a control string (OSC,
+// DCS, SOS, PM, APC: a terminal's answer meant for another program, say), which is no key
+// at all. A key the PC has no code for is still a press. feed() never gives held bytes up by
 // itself, whatever the time: bytes that waited in the terminal while the caller was busy
 // still complete their sequence. An Esc that a key follows before expire() is Alt with
 // that key, as terminals send Alt. All state is fixed-size: no input, however long or
@@ -41,6 +43,14 @@ class KeyDecoder {
  public:
   // How long a lone Esc (or another incomplete sequence) waits for its next byte.
   static constexpr std::int64_t kEscTimeoutMs = 50;
+  // The longest control string consumed: longer than any answer a terminal gives to a
+  // query other than clipboard contents. Past it the string is taken for broken, and what
+  // follows is read as keys again.
+  static constexpr std::uint16_t kMaxControlStringBytes = 4096;
+
+  // Sequences whose meaning differs between terminals are read as `terminal` sends them.
+  explicit KeyDecoder(keys::TerminalKeys terminal = keys::TerminalKeys::Xterm)
+      : terminal_(terminal) {}
 
   // Decodes `bytes`, appending what they complete to `out`.
   void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
@@ -61,6 +71,8 @@ class KeyDecoder {
     Body,              // in a CSI or SS3 sequence's parameters and intermediates
     LinuxFunctionKey,  // after CSI [: the Linux console's F1-F5 letter follows
     Utf8,              // inside a UTF-8 character
+    ControlString,     // inside an OSC, DCS, SOS, PM or APC string
+    ControlStringEsc,  // after ESC inside one: ESC \ ends it, anything else cuts it short
   };
 
   // The parameters of one CSI or SS3 sequence: fields separated by ';', each of one or
@@ -82,6 +94,7 @@ class KeyDecoder {
   bool consume(std::uint8_t byte, std::vector<DecodedInput>& out);
   void start_utf8(std::uint8_t lead_byte, bool after_esc);
   void start_sequence(bool is_ss3, bool alt_prefix);
+  void start_control_string(std::uint8_t introducer);
   void add_parameter_byte(std::uint8_t byte);
   void dispatch_sequence(std::uint8_t final_byte, std::vector<DecodedInput>& out);
   void dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput>& out);
@@ -90,6 +103,7 @@ class KeyDecoder {
   void resolve_introducer(std::vector<DecodedInput>& out);
   void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
 
+  keys::TerminalKeys terminal_;
   State state_ = State::Ground;
   std::int64_t last_byte_ms_ = 0;  // when the bytes held so far were last added to
 
@@ -105,7 +119,11 @@ class KeyDecoder {
   char32_t utf8_code_point_ = 0;
   char32_t utf8_minimum_ = 0;  // below this the encoding was overlong
   std::uint8_t utf8_remaining_ = 0;
-  bool utf8_after_esc_ = false;  // Alt+character: dropped, the PC has no code for it
+  bool utf8_after_esc_ = false;  // Alt+character: the PC has no code for it
+
+  // The control string being read (states ControlString, ControlStringEsc).
+  std::uint8_t string_introducer_ = 0;  // the byte after ESC, or the 8-bit C1 control
+  std::uint16_t string_bytes_ = 0;      // read so far, its terminator not counted
 };
 
 }  // namespace psr

@@ -9,12 +9,12 @@ namespace {
 
 using Kind = PcCode::Kind;
 
-// Cells of the tables below.
+// Cells of the tables below. `none`: the PC has no code for the key, and its press only
+// tells the PC that a key went down.
 // clang-format off
-constexpr PcCode none{};
+constexpr PcCode none{Kind::PressOnly, 0, 0};
 constexpr PcCode chr(std::uint8_t code) { return {Kind::Key, code, 0}; }
 constexpr PcCode ext(std::uint8_t scan) { return {Kind::Key, 0, scan}; }
-constexpr PcCode mod{Kind::Modifier, 0, 0};
 constexpr PcCode brk{Kind::Break, 0, 0};
 // clang-format on
 
@@ -74,11 +74,15 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::KeypadEnter,   chr(13),  chr(13),  chr(10),  ext(166)},
     {PcKey::KeypadEqual,   chr('='), chr('='), none,     none},
     {PcKey::KeypadComma,   chr(','), chr(','), none,     none},
-    // Ctrl+Scroll Lock and Ctrl+Pause are Ctrl+Break; every other press of them, or of a
-    // modifier alone, only tells the PC that a key went down.
-    {PcKey::ScrollLock,    mod,      mod,      brk,      mod},
-    {PcKey::Pause,         mod,      mod,      brk,      mod},
-    {PcKey::ModifierKey,   mod,      mod,      mod,      mod},
+    // With Num Lock off the keypad's 5 has a scan code of its own, and Shift gives its
+    // digit back.
+    {PcKey::KeypadBegin,   ext(76),  chr('5'), ext(143), none},
+    // Ctrl+Scroll Lock and Ctrl+Pause are Ctrl+Break; every other press of them, of a
+    // modifier alone or of a key the PC lacks has no code.
+    {PcKey::ScrollLock,    none,     none,     brk,      none},
+    {PcKey::Pause,         none,     none,     brk,      none},
+    {PcKey::ModifierKey,   none,     none,     none,     none},
+    {PcKey::Absent,        none,     none,     none,     none},
 };
 // clang-format on
 
@@ -88,7 +92,7 @@ struct TypewriterRow {
 };
 
 // Ctrl and Alt with the typewriter keys. Alt gives the key's own scan code (Alt+1..Alt+=
-// their own range 120-131); Ctrl gives the control codes the PC knows, nothing for the
+// their own range 120-131); Ctrl gives the control codes the PC knows, no code for the
 // other keys. Ctrl+\ stands for Ctrl+Break: terminals have no Break key.
 // clang-format off
 constexpr TypewriterRow kTypewriterKeys[] = {
@@ -119,7 +123,7 @@ struct ControlByteRow {
 };
 
 // Control bytes that are not simply Ctrl+letter, Ctrl+], Ctrl+^ or Ctrl+_ (those arrive
-// alone as their own code, and after an Esc have no key a terminal could tell apart).
+// alone as their own code, and after an Esc are Alt+Ctrl with them, which has no code).
 // clang-format off
 constexpr ControlByteRow kControlBytes[] = {
     // byte  alone    after Esc
@@ -127,7 +131,7 @@ constexpr ControlByteRow kControlBytes[] = {
     {0x08,   chr(8),  ext(14)},   // Backspace, or Ctrl+H
     {0x09,   chr(9),  ext(165)},  // Tab
     {0x0D,   chr(13), ext(28)},   // Enter
-    {0x1C,   brk,     none},      // Ctrl+\, which stands for Ctrl+Break
+    {0x1C,   brk,     none},      // Ctrl+\ (or Ctrl+4), which stands for Ctrl+Break
     {0x7F,   chr(8),  ext(14)},   // Backspace as most terminals send it
 };
 // clang-format on
@@ -156,6 +160,9 @@ constexpr LetterRow kLetterKeys[] = {
     {kCsiSs3, 'R', PcKey::F3,          0},
     {kCsiSs3, 'S', PcKey::F4,          0},
     {kCsi,    'Z', PcKey::Tab,         kShift},  // back tab
+    // The keypad's 5 with Num Lock off: CSI E or SS3 E, CSI G on the Linux console.
+    {kCsiSs3, 'E', PcKey::KeypadBegin, 0},
+    {kCsi,    'G', PcKey::KeypadBegin, 0},
     // rxvt: Shift+cursor CSI a-d, Ctrl+cursor SS3 a-d.
     {kCsi,    'a', PcKey::Up,          kShift},
     {kCsi,    'b', PcKey::Down,        kShift},
@@ -203,6 +210,7 @@ struct NumberedRow {
 // (VT220, Linux) or 7 and 8 (rxvt); 11-14 are rxvt's F1-F4. The Linux console and rxvt
 // send Shift+F3..Shift+F10 as the VT220's F13-F20, 25-34; their Shift+F1 and Shift+F2
 // would be 23 and 24, which every other terminal sends for F11 and F12, and mean that.
+// 28 and 29 are read by terminal, below. kitty sends its keypad Begin as 57427.
 // clang-format off
 constexpr NumberedRow kNumberedKeys[] = {
     {1,  PcKey::Home,     0},       {2,  PcKey::Insert,   0},
@@ -216,11 +224,37 @@ constexpr NumberedRow kNumberedKeys[] = {
     {20, PcKey::F9,       0},       {21, PcKey::F10,      0},
     {23, PcKey::F11,      0},       {24, PcKey::F12,      0},
     {25, PcKey::F3,       kShift},  {26, PcKey::F4,       kShift},
-    {28, PcKey::F5,       kShift},  {29, PcKey::F6,       kShift},
     {31, PcKey::F7,       kShift},  {32, PcKey::F8,       kShift},
     {33, PcKey::F9,       kShift},  {34, PcKey::F10,      kShift},
+    {57427, PcKey::KeypadBegin, 0},
 };
 // clang-format on
+
+struct TerminalNumberedRow {
+  TerminalKeys terminal;
+  std::uint16_t number;
+  PcKey key;
+  Modifiers implied;
+};
+
+// The numbers that terminals disagree on. xterm sends its Help and Menu keys as the
+// VT220's Help and Do; rxvt and the Linux console send Shift+F5 and Shift+F6 there, in
+// their run of Shift+F3..Shift+F10.
+// clang-format off
+constexpr TerminalNumberedRow kTerminalNumberedKeys[] = {
+    {TerminalKeys::Xterm, 28, PcKey::Absent, 0},  // Help
+    {TerminalKeys::Xterm, 29, PcKey::Absent, 0},  // Menu
+    {TerminalKeys::Rxvt,  28, PcKey::F5,     kShift},
+    {TerminalKeys::Rxvt,  29, PcKey::F6,     kShift},
+};
+// clang-format on
+
+// The terminals, by the start of TERM, that read like rxvt: rxvt and its descendants,
+// the Linux console, PuTTY and Cygwin's console, and GNU screen inside rxvt or the Linux
+// console (screen passes their keys through as they come). All others read like xterm.
+constexpr std::string_view kRxvtLikeTerminals[] = {
+    "rxvt", "Eterm", "aterm", "linux", "putty", "cygwin", "screen.rxvt", "screen.linux",
+};
 
 struct NumberedFinalRow {
   char final_byte;
@@ -256,7 +290,7 @@ constexpr KittyRow kKittyKeys[] = {
     {57417, PcKey::Left},        {57418, PcKey::Right},       {57419, PcKey::Up},
     {57420, PcKey::Down},        {57421, PcKey::PageUp},      {57422, PcKey::PageDown},
     {57423, PcKey::Home},        {57424, PcKey::End},         {57425, PcKey::Insert},
-    {57426, PcKey::Delete},
+    {57426, PcKey::Delete},      {57427, PcKey::KeypadBegin},
     // Shift, Ctrl, Alt, Super, Hyper, Meta (left, then right), AltGr, ISO level 5 shift.
     {57441, PcKey::ModifierKey}, {57442, PcKey::ModifierKey}, {57443, PcKey::ModifierKey},
     {57444, PcKey::ModifierKey}, {57445, PcKey::ModifierKey}, {57446, PcKey::ModifierKey},
@@ -311,14 +345,31 @@ std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte) {
   return LegacyKey{row->key, row->implied};
 }
 
-std::optional<LegacyKey> numbered_key(std::uint32_t number, char final_byte) {
+TerminalKeys terminal_keys(std::string_view term) {
+  const bool rxvt_like = std::ranges::any_of(
+      kRxvtLikeTerminals, [term](std::string_view prefix) { return term.starts_with(prefix); });
+  return rxvt_like ? TerminalKeys::Rxvt : TerminalKeys::Xterm;
+}
+
+std::optional<LegacyKey> numbered_key(TerminalKeys terminal, std::uint32_t number,
+                                      char final_byte) {
   const NumberedFinalRow* final_row =
       find_row(kNumberedFinals,
                [final_byte](const NumberedFinalRow& r) { return r.final_byte == final_byte; });
+  if (final_row == nullptr) return std::nullopt;
+  const auto key = [&](PcKey pc_key, Modifiers implied) {
+    return LegacyKey{pc_key, static_cast<Modifiers>(implied | final_row->implied)};
+  };
+  if (const TerminalNumberedRow* row =
+          find_row(kTerminalNumberedKeys, [&](const TerminalNumberedRow& r) {
+            return r.terminal == terminal && r.number == number;
+          })) {
+    return key(row->key, row->implied);
+  }
   const NumberedRow* row =
       find_row(kNumberedKeys, [number](const NumberedRow& r) { return r.number == number; });
-  if (final_row == nullptr || row == nullptr) return std::nullopt;
-  return LegacyKey{row->key, static_cast<Modifiers>(row->implied | final_row->implied)};
+  if (row == nullptr) return std::nullopt;
+  return key(row->key, row->implied);
 }
 
 std::optional<PcKey> kitty_functional_key(std::uint32_t number) {

@@ -5,6 +5,7 @@
 // numbering of the PC/AT keyboard BIOS (its extended set). Constant data; any thread.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace psr::keys {
 
@@ -23,12 +24,12 @@ constexpr bool held(Modifiers mods, Modifiers bits) {
 // What one key press gives the PC.
 struct PcCode {
   enum class Kind : std::uint8_t {
-    None,      // the PC has no code for this key: nothing is delivered
-    Key,       // char_code and scan_code as the BIOS queues them
-    Modifier,  // a press that queues nothing (Shift, Ctrl, Alt or a lock key alone)
-    Break,     // Ctrl+Break
+    Key,        // char_code and scan_code as the BIOS queues them
+    PressOnly,  // a press the PC queues nothing for: Shift, Ctrl or Alt alone, a lock key,
+                // a key or a character the PC does not have
+    Break,      // Ctrl+Break
   };
-  Kind kind = Kind::None;
+  Kind kind = Kind::PressOnly;
   std::uint8_t char_code = 0;
   std::uint8_t scan_code = 0;
 };
@@ -42,8 +43,10 @@ enum class PcKey : std::uint8_t {
   Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
   KeypadPoint, KeypadSlash, KeypadStar, KeypadMinus, KeypadPlus, KeypadEnter, KeypadEqual,
   KeypadComma,
+  KeypadBegin,  // the keypad's 5 with Num Lock off
   ScrollLock, Pause,
   ModifierKey,  // Shift, Ctrl, Alt, Super, a lock key and the like, pressed alone
+  Absent,       // a key the PC keyboard does not have: Menu, Help, F13 and above
 };
 // clang-format on
 
@@ -83,12 +86,20 @@ struct LegacyKey {
 };
 // CSI or SS3 followed by a final letter, the key number absent or 1 (CSI A, SS3 P, CSI Z).
 std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte);
+// The readings of key sequences that differ between terminals.
+enum class TerminalKeys : std::uint8_t {
+  Xterm,  // xterm and most others: CSI 28~ and CSI 29~ are the Help and Menu keys
+  Rxvt,   // rxvt and the Linux console: CSI 28~ and CSI 29~ are Shift+F5 and Shift+F6
+};
+// The readings for the terminal that TERM names (nothing or unknown: xterm's).
+TerminalKeys terminal_keys(std::string_view term);
+
 // CSI number ~ and rxvt's variants with the final $ (Shift), ^ (Ctrl) and @ (Ctrl+Shift).
-std::optional<LegacyKey> numbered_key(std::uint32_t number, char final_byte);
+std::optional<LegacyKey> numbered_key(TerminalKeys terminal, std::uint32_t number, char final_byte);
 
 // The kitty keyboard protocol's numbers for keys without a character (its functional
 // keys, and 27, 13, 9, 127 for Esc, Enter, Tab, Backspace). Nothing for the others:
-// F13 and above, media keys, Begin.
+// F13 and above, media keys.
 std::optional<PcKey> kitty_functional_key(std::uint32_t number);
 
 }  // namespace psr::keys
