@@ -99,7 +99,7 @@ void TerminalMachine::take_over() {
   pthread_sigmask(SIG_BLOCK, &ending, &previous_mask);
 
   renderer_.emplace(color_mode_from_environment());
-  decoder_ = KeyDecoder{};
+  decoder_ = KeyDecoder{keys::terminal_keys(environment("TERM").value_or(""))};
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
