@@ -1,0 +1,68 @@
+// Keys as a terminal really sends them, through the built game in a pseudo-terminal: what
+// the PC has no code for still counts as a press, and a control string on input (a
+// terminal's answer meant for another program) is no key at all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_session.hpp"
+
+namespace psr::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kQuestion = "Would You Like To Play The Paper-Scissors-Rock Game...?";
+constexpr std::string_view kPressAKey = "       ... Press a Key to Play";
+constexpr std::string_view kWelcome = "Welcome To The Paper, Scissors, Rock Game!";
+
+// A colour answer (its "rgb" has the r of Rock), a window title answer (its text the y of
+// Yes and the n of No) and a version answer, each as a terminal ends it.
+const std::string kStrayAnswers =
+    "\x1b]11;rgb:0000/0000/0000\x07"
+    "\x1b]lyes or no\x1b\\"
+    "\x1bP>|xterm(388)\x1b\\";
+
+void expect_exited_cleanly(PtySession& session) {
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+}
+
+TEST(Keyboard, ControlStringsDoNothingAndAKeyWithoutACodeStillPresses) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_until([&] { return session.cursor() == Cursor{5, 63, true}; }));
+  session.send(kStrayAnswers);
+  session.read_for(300ms);
+  ASSERT_FALSE(session.wait_exit(0ms)) << "the title took a string for an answer";
+  EXPECT_EQ(session.text(5, 63, 1), " ");
+  EXPECT_EQ(session.cursor(), (Cursor{5, 63, true}));
+
+  session.send("y");
+  ASSERT_TRUE(session.wait_for_text(11, 1, kPressAKey));
+  session.send("\xe2\x82\xac");  // the euro sign: no code page 437 character
+  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+
+  session.send(kStrayAnswers);
+  session.read_for(300ms);
+  EXPECT_EQ(session.text(2, 19, static_cast<int>(kWelcome.size())), kWelcome);
+  EXPECT_EQ(session.output().find("You chose"), std::string::npos) << "the menu took a choice";
+
+  session.send("q");
+  expect_exited_cleanly(session);
+}
+
+TEST(Keyboard, ACyrillicLetterEndsPressAKeyToPlay) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  session.send("y");
+  ASSERT_TRUE(session.wait_for_text(11, 1, kPressAKey));
+  session.send("\xd0\xb4");  // Cyrillic de
+  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  session.send("q");
+  expect_exited_cleanly(session);
+}
+
+}  // namespace
+}  // namespace psr::e2e
