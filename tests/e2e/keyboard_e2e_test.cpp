@@ -64,5 +64,24 @@ TEST(Keyboard, ACyrillicLetterEndsPressAKeyToPlay) {
   expect_exited_cleanly(session);
 }
 
+TEST(Keyboard, CsiTwentyNineIsReadAsTheTerminalNamedByTermSendsIt) {
+  // xterm's Menu key: no PC key, so the title question goes on waiting.
+  PtySession xterm;
+  ASSERT_TRUE(xterm.wait_for_text(5, 8, kQuestion));
+  xterm.send("\x1b[29~");
+  xterm.read_for(300ms);
+  ASSERT_FALSE(xterm.wait_exit(0ms));
+  xterm.send("n");
+  expect_exited_cleanly(xterm);
+
+  // rxvt's Shift+F6: scan code 89, which the question counts as an answer and not as Y.
+  SessionOptions options;
+  options.environment = {{"TERM", "rxvt-unicode-256color"}};
+  PtySession rxvt(options);
+  ASSERT_TRUE(rxvt.wait_for_text(5, 8, kQuestion));
+  rxvt.send("\x1b[29~");
+  expect_exited_cleanly(rxvt);
+}
+
 }  // namespace
 }  // namespace psr::e2e
