@@ -456,6 +456,8 @@ const std::vector<Case>& cases() {
       {"8-bit introducer alone", "\x9d", {}},
       {"Esc typed just before a string", esc(esc("]11;?\x07")) + "y", {chr(27), chr('y')}},
       {"Esc, then Alt+]", esc(esc("]")), {chr(27), ext(27)}},
+      {"Alt+] then Up", esc("]") + csi("A"), {ext(27), ext(72)}},
+      {"Alt+Shift+p held", esc("P") + esc("P") + esc("P"), {ext(25), ext(25), ext(25)}},
   };
   return table;
 }

@@ -108,10 +108,7 @@ void KeyDecoder::expire(std::vector<DecodedInput>& out) {
       resolve_introducer(out);
       break;
     case State::ControlString:
-      // Nothing followed ESC ] and the like: it was Alt with that character.
-      if (string_bytes_ == 0 && string_introducer_ < 0x80) {
-        emit(alt_with(string_introducer_), out);
-      }
+      resolve_empty_string(out);
       break;
     case State::Ground:
     case State::Body:
@@ -264,6 +261,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         return true;
       }
       // The ESC starts something else, which cut the string short.
+      resolve_empty_string(out);
       state_ = State::Escape;
       return consume(byte, out);
   }
@@ -463,6 +461,12 @@ void KeyDecoder::resolve_introducer(std::vector<DecodedInput>& out) {
   } else {
     emit(alt_with(introducer), out);
   }
+}
+
+// A control string given up unterminated. When nothing followed ESC ] and the like, that
+// was Alt with the character; anything else is dropped.
+void KeyDecoder::resolve_empty_string(std::vector<DecodedInput>& out) const {
+  if (string_bytes_ == 0 && string_introducer_ < 0x80) emit(alt_with(string_introducer_), out);
 }
 
 void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {

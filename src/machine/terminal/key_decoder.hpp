@@ -101,6 +101,7 @@ class KeyDecoder {
   void dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key, std::uint8_t mods,
                           std::span<const std::uint32_t> text, std::vector<DecodedInput>& out);
   void resolve_introducer(std::vector<DecodedInput>& out);
+  void resolve_empty_string(std::vector<DecodedInput>& out) const;
   void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
 
   keys::TerminalKeys terminal_;

@@ -46,7 +46,7 @@ enum class PcKey : std::uint8_t {
   KeypadBegin,  // the keypad's 5 with Num Lock off
   ScrollLock, Pause,
   ModifierKey,  // Shift, Ctrl, Alt, Super, a lock key and the like, pressed alone
-  Absent,       // a key the PC keyboard does not have: Menu, Help, F13 and above
+  Absent,       // a key the PC keyboard does not have: Help, Menu
 };
 // clang-format on
 
