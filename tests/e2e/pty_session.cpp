@@ -81,6 +81,7 @@ Color color_of(const VTermColor& color, bool foreground) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  for (int fd : options.closed_descriptors) close(fd);
   setenv("TERM", "xterm-256color", 1);
   unsetenv("COLORTERM");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -129,7 +130,7 @@ std::string program_path() {
 
 PtySession::PtySession(SessionOptions options) {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows.value_or(options.rows));
   size.ws_col = static_cast<unsigned short>(options.columns);
   if (openpty(&master_fd_, &slave_fd_, nullptr, nullptr, &size) != 0) return;
   fcntl(master_fd_, F_SETFD, FD_CLOEXEC);
@@ -203,6 +204,25 @@ void PtySession::hang_up() {
   slave_fd_ = -1;
 }
 
+bool PtySession::stop_reading() {
+  if (master_fd_ < 0) return false;
+  char name[64];
+  if (ptsname_r(master_fd_, name, sizeof name) != 0) return false;
+  // A description of its own: the program's descriptors must stay blocking.
+  const int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  reading_ = false;
+  const std::string filler(4096, '.');
+  bool full = false;
+  // Far more than any terminal buffers: a buffer that never fills is a failure.
+  for (int chunk = 0; chunk < 4096 && !full; ++chunk) {
+    const ssize_t written = write(fd, filler.data(), filler.size());
+    full = written < 0 && errno == EAGAIN;
+  }
+  close(fd);
+  return full;
+}
+
 void PtySession::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
   vterm_input_write(vterm_, bytes, length);
@@ -213,14 +233,15 @@ bool PtySession::pump(std::chrono::steady_clock::time_point until) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       until - std::chrono::steady_clock::now());
   if (left.count() < 0) return false;
-  pollfd fd{master_fd_, POLLIN, 0};
+  // A terminal that stopped reading still lets the time pass.
+  pollfd fd{reading_ ? master_fd_ : -1, POLLIN, 0};
   // While the program runs, its end is seen by waitpid, not by the descriptor (the kept
   // slave keeps it open): poll in short slices so that an exit is noticed.
   const int slice_ms = static_cast<int>(std::min<long long>(left.count(), 50));
   const int ready = poll(&fd, 1, slice_ms);
   if (ready < 0) return errno == EINTR;
   char buffer[8192];
-  for (;;) {
+  while (reading_) {
     const ssize_t count = read(master_fd_, buffer, sizeof buffer);
     if (count <= 0) break;
     feed(buffer, static_cast<std::size_t>(count));
@@ -265,7 +286,7 @@ std::optional<int> PtySession::wait_exit(Timeout timeout) {
       exit_status_ = status;
       // What it wrote last is still in the pseudo-terminal.
       read_for(Timeout{0});
-      if (master_fd_ >= 0) {
+      if (master_fd_ >= 0 && reading_) {
         char buffer[8192];
         ssize_t count;
         while ((count = read(master_fd_, buffer, sizeof buffer)) > 0) {

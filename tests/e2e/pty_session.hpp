@@ -45,6 +45,10 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // Signals the child starts with ignored (as under nohup).
   std::vector<int> ignored_signals;
+  // Standard descriptors the child starts without (as after `2>&-`).
+  std::vector<int> closed_descriptors;
+  // The row count the terminal reports, when it is to differ from the emulator's.
+  std::optional<int> reported_rows;
 };
 
 struct Color {
@@ -89,6 +93,10 @@ class PtySession {
   void resize(int rows, int columns);
   // Closes the terminal's master side: the terminal hangs up.
   void hang_up();
+  // The terminal stops taking output, as a flow-controlled terminal or a hung
+  // multiplexer does: its buffer is filled to the brim (with bytes that are never read)
+  // and nothing more is read from it. False when the buffer could not be filled.
+  bool stop_reading();
 
   // Reads output until `condition` holds (checked after each read, and first at once).
   bool wait_until(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);
@@ -134,6 +142,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   int scrolled_lines_ = 0;
+  bool reading_ = true;
   std::string output_;
 };
 

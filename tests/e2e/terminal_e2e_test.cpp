@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/game_steps.hpp"
 #include "e2e/pty_session.hpp"
 
 #ifndef PSR_PROBE_PATH
@@ -19,18 +20,6 @@
 
 namespace psr::e2e {
 namespace {
-
-constexpr std::string_view kTitleQuestion =
-    "Would You Like To Play The Paper-Scissors-Rock Game...?";
-constexpr std::string_view kPressAKey = "... Press a Key to Play";
-constexpr std::string_view kMenuWelcome = "Welcome To The Paper, Scissors, Rock Game!";
-constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
-
-// What the terminal is given back with, as the last bytes the program writes: the end of
-// any synchronized frame, the kitty flags popped (when pushed), colours reset, autowrap
-// on, the cursor placed and shown.
-const std::regex kGiveBackAtEnd{
-    R"(\x1b\[\?2026l(\x1b\[<u)?\x1b\[0m\x1b\[\?7h\x1b\[(\d+);(\d+)H\x1b\[\?25h$)"};
 
 SessionOptions probe(int rows = 25) {
   SessionOptions options;
@@ -43,31 +32,6 @@ SessionOptions game(int rows = 25) {
   SessionOptions options;
   options.rows = rows;
   return options;
-}
-
-bool reach_title(PtySession& session) {
-  return session.wait_for_text(5, 8, kTitleQuestion);
-}
-
-bool reach_menu(PtySession& session) {
-  if (!reach_title(session)) return false;
-  session.send("y");
-  if (!session.wait_until([&] { return session.text(11).find(kPressAKey) != std::string::npos; })) {
-    return false;
-  }
-  session.send(" ");
-  return session.wait_for_text(2, 19, kMenuWelcome);
-}
-
-// The checks every way out shares: the line discipline as it was, and the give-back
-// bytes as the very last output, leaving the cursor shown.
-void expect_terminal_given_back(const PtySession& session) {
-  EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
-  std::smatch match;
-  const std::string& output = session.output();
-  const std::string tail = output.substr(output.size() > 200 ? output.size() - 200 : 0);
-  EXPECT_TRUE(std::regex_search(tail, match, kGiveBackAtEnd)) << "output ends: " << tail;
-  EXPECT_TRUE(session.cursor().visible);
 }
 
 TEST(TerminalGiveBack, FarewellStaysWithTheCursorBelowIt) {
@@ -90,25 +54,9 @@ TEST(TerminalGiveBack, FarewellStaysWithTheCursorBelowIt) {
   EXPECT_EQ(session.text(10, 5, static_cast<int>(kFarewell.size())), kFarewell);
   EXPECT_EQ(session.cursor(), (Cursor{11, 1, true}));
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(session.output(), match, kGiveBackAtEnd));
+  ASSERT_TRUE(std::regex_search(session.output(), match, give_back_at_end()));
   EXPECT_EQ(match[2].str() + ";" + match[3].str(), "11;1");
   EXPECT_FALSE(match[1].matched) << "no kitty flags were pushed, so none are popped";
-}
-
-TEST(TerminalGiveBack, SignalsAndCrashesFromOutsideAtTheMenu) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    PtySession session(game());
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(reach_menu(session));
-    session.send_signal(signal_number);
-    const std::optional<int> status = session.wait_exit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(signal_number));
-    expect_terminal_given_back(session);
-    // The menu stays on display.
-    EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome);
-  }
 }
 
 TEST(TerminalGiveBack, CrashesInsideTheProgram) {
@@ -120,7 +68,8 @@ TEST(TerminalGiveBack, CrashesInsideTheProgram) {
   };
   for (const Case& crash :
        {Case{"uncaught exception", "x", SIGABRT, "psr: uncaught exception: probe asked to throw"},
-        Case{"memory fault", "s", SIGSEGV, ""}}) {
+        Case{"memory fault", "s", SIGSEGV, ""}, Case{"stack overflow", "o", SIGSEGV, ""},
+        Case{"stack overflow on another thread", "t", SIGSEGV, ""}}) {
     SCOPED_TRACE(crash.name);
     PtySession session(probe());
     ASSERT_TRUE(session.started());

@@ -56,7 +56,11 @@ bool reapply_raw_mode() noexcept {
 void leave_raw_mode() noexcept {
   if (!g_saved_valid.load()) return;
   const int saved_errno = errno;
-  set_mode(g_saved_fd, TCSAFLUSH, g_saved_mode);
+  // Not TCSAFLUSH: it waits for the output to drain, which a terminal that stopped
+  // reading never lets happen. Output is processed alike in both modes, so nothing
+  // written before depends on the moment of the change.
+  set_mode(g_saved_fd, TCSANOW, g_saved_mode);
+  tcflush(g_saved_fd, TCIFLUSH);
   errno = saved_errno;
 }
 

@@ -24,8 +24,8 @@ bool take_raw_mode(int fd) noexcept;
 bool reapply_raw_mode() noexcept;
 
 // Puts the mode found back, discarding input not yet read (stray keys and late answers
-// to queries must not reach the shell). Does nothing when raw mode was never entered.
-// Async-signal-safe.
+// to queries must not reach the shell), without waiting for output to drain. Does nothing
+// when raw mode was never entered. Async-signal-safe.
 void leave_raw_mode() noexcept;
 
 // The terminal's size in cells; nothing when the terminal does not tell.

@@ -1,11 +1,12 @@
 #include "machine/posix/signals.hpp"
 
-#include <signal.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,31 +21,55 @@
 namespace psr::posix {
 namespace {
 
-// Signals from outside that end the program: give the terminal back and go.
-constexpr std::array kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// Faults: give the terminal back and die of them.
-constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Acted on by the program's wait.
-constexpr std::array kNotifiedSignals{SIGWINCH, SIGTSTP, SIGCONT};
-
-constexpr int kHandledCount =
-    static_cast<int>(kEndingSignals.size() + kCrashSignals.size() + kNotifiedSignals.size());
-
-struct Saved {
-  int signal_number = 0;
-  struct sigaction action {};
+enum class Role : std::uint8_t {
+  Ends,      // from outside, ends the process by default: give back, then end by it
+  Faults,    // raised by the code itself: give back, then die of it
+  Notifies,  // acted on by the program's wait
 };
 
-// The handlers' state is process-wide because the handlers are.
-std::array<Saved, kHandledCount> g_saved{};
-int g_saved_count = 0;
+struct HandledSignal {
+  int number;
+  Role role;
+};
+
+// Every signal the program handles. Together with the real-time signals (SIGRTMIN to
+// SIGRTMAX, which end the process by default too) these are all the signals whose default
+// action ends it, except SIGKILL, which cannot be caught.
+constexpr std::array kHandledSignals{
+    HandledSignal{SIGHUP, Role::Ends},      HandledSignal{SIGINT, Role::Ends},
+    HandledSignal{SIGQUIT, Role::Ends},     HandledSignal{SIGTERM, Role::Ends},
+    HandledSignal{SIGUSR1, Role::Ends},     HandledSignal{SIGUSR2, Role::Ends},
+    HandledSignal{SIGPIPE, Role::Ends},     HandledSignal{SIGALRM, Role::Ends},
+    HandledSignal{SIGVTALRM, Role::Ends},   HandledSignal{SIGPROF, Role::Ends},
+    HandledSignal{SIGXCPU, Role::Ends},     HandledSignal{SIGXFSZ, Role::Ends},
+    HandledSignal{SIGIO, Role::Ends},
+#ifdef SIGPWR
+    HandledSignal{SIGPWR, Role::Ends},
+#endif
+#ifdef SIGSTKFLT
+    HandledSignal{SIGSTKFLT, Role::Ends},
+#endif
+    HandledSignal{SIGSEGV, Role::Faults},   HandledSignal{SIGBUS, Role::Faults},
+    HandledSignal{SIGFPE, Role::Faults},    HandledSignal{SIGILL, Role::Faults},
+    HandledSignal{SIGABRT, Role::Faults},   HandledSignal{SIGTRAP, Role::Faults},
+    HandledSignal{SIGSYS, Role::Faults},    HandledSignal{SIGWINCH, Role::Notifies},
+    HandledSignal{SIGTSTP, Role::Notifies}, HandledSignal{SIGCONT, Role::Notifies},
+};
+
+// Calls `visit` with every handled signal, the real-time ones last.
+template <typename Visit>
+void for_each_handled_signal(Visit&& visit) noexcept {
+  for (const HandledSignal& handled : kHandledSignals) visit(handled);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    visit(HandledSignal{number, Role::Ends});
+}
+
+// The handlers' state is process-wide because the handlers are. Indexed by signal number.
+std::array<struct sigaction, NSIG> g_saved{};
+std::array<bool, NSIG> g_replaced{};
 std::atomic<int> g_notify_fd{-1};
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
-
-// The alternate stack for the fault handlers; static, so installing allocates nothing.
-alignas(16) std::array<char, 64 * 1024> g_alternate_stack{};
-stack_t g_previous_alternate_stack{};
 
 void on_ending_signal(int signal_number) {
   restore_terminal();
@@ -87,41 +112,65 @@ void on_sanitizer_death() {
   std::abort();
 }
 
-void install(int signal_number, void (*handler)(int), unsigned flags, bool keep_ignored) {
+void install(const HandledSignal& handled, const sigset_t& outside) {
+  const auto index = static_cast<std::size_t>(handled.number);
+  if (index >= g_saved.size()) return;
   struct sigaction previous {};
-  if (sigaction(signal_number, nullptr, &previous) != 0) return;
-  if (keep_ignored && previous.sa_handler == SIG_IGN) return;
+  if (sigaction(handled.number, nullptr, &previous) != 0) return;
+  // An ignored fault still kills, and the resize and continue signals do nothing by
+  // default anyway; any other signal that was ignored stays ignored.
+  const bool keeps_ignored = handled.role == Role::Ends || handled.number == SIGTSTP;
+  if (keeps_ignored && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(flags);
-  if (sigaction(signal_number, &action, nullptr) != 0) return;
-  g_saved[static_cast<std::size_t>(g_saved_count++)] = {signal_number, previous};
+  if (handled.role == Role::Notifies) {
+    action.sa_handler = on_notified_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+  } else {
+    action.sa_handler = on_ending_signal;
+    action.sa_mask = outside;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+  }
+  // Some real-time signals belong to the C library, which refuses them: nothing to do.
+  if (sigaction(handled.number, &action, nullptr) != 0) return;
+  g_saved[index] = previous;
+  g_replaced[index] = true;
 }
 
 }  // namespace
 
+sigset_t signals_from_outside() noexcept {
+  sigset_t set{};
+  sigemptyset(&set);
+  for_each_handled_signal([&](const HandledSignal& handled) {
+    if (handled.role != Role::Faults) sigaddset(&set, handled.number);
+  });
+  return set;
+}
+
+sigset_t fault_signals() noexcept {
+  sigset_t set{};
+  sigemptyset(&set);
+  for_each_handled_signal([&](const HandledSignal& handled) {
+    if (handled.role == Role::Faults) sigaddset(&set, handled.number);
+  });
+  return set;
+}
+
+OutsideSignalsBlocked::OutsideSignalsBlocked() noexcept {
+  const sigset_t outside = signals_from_outside();
+  pthread_sigmask(SIG_BLOCK, &outside, &previous_);
+}
+
+OutsideSignalsBlocked::~OutsideSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void install_signal_handlers(int notify_fd) noexcept {
   if (g_installed) restore_signal_handlers();
   g_notify_fd.store(notify_fd);
-
-  stack_t alternate{};
-  alternate.ss_sp = g_alternate_stack.data();
-  alternate.ss_size = g_alternate_stack.size();
-  alternate.ss_flags = 0;
-  sigaltstack(&alternate, &g_previous_alternate_stack);
-
-  g_saved_count = 0;
-  for (int signal_number : kEndingSignals) {
-    install(signal_number, on_ending_signal, SA_RESETHAND, true);
-  }
-  for (int signal_number : kCrashSignals) {
-    install(signal_number, on_ending_signal, SA_RESETHAND | SA_ONSTACK, false);
-  }
-  // Stopping from outside is left to the default when the shell had it ignored.
-  install(SIGTSTP, on_notified_signal, SA_RESTART, true);
-  install(SIGWINCH, on_notified_signal, SA_RESTART, false);
-  install(SIGCONT, on_notified_signal, SA_RESTART, false);
+  const sigset_t outside = signals_from_outside();
+  for_each_handled_signal([&](const HandledSignal& handled) { install(handled, outside); });
   g_previous_terminate = std::set_terminate(on_terminate);
 #ifdef PSR_SANITIZED
   __sanitizer_set_death_callback(on_sanitizer_death);
@@ -131,17 +180,16 @@ void install_signal_handlers(int notify_fd) noexcept {
 
 void restore_signal_handlers() noexcept {
   if (!g_installed) return;
-  for (int i = g_saved_count; i-- > 0;) {
-    const Saved& saved = g_saved[static_cast<std::size_t>(i)];
-    sigaction(saved.signal_number, &saved.action, nullptr);
+  for (std::size_t number = 0; number < g_saved.size(); ++number) {
+    if (!g_replaced[number]) continue;
+    sigaction(static_cast<int>(number), &g_saved[number], nullptr);
+    g_replaced[number] = false;
   }
-  g_saved_count = 0;
   std::set_terminate(g_previous_terminate);
 #ifdef PSR_SANITIZED
   __sanitizer_set_death_callback(nullptr);
 #endif
   g_notify_fd.store(-1);
-  sigaltstack(&g_previous_alternate_stack, nullptr);
   g_installed = false;
 }
 

@@ -1,19 +1,49 @@
 #pragma once
 // The program's signals while it holds the terminal.
 //
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT from outside: the terminal is given back and the
-//   process ends at once, by the same signal with its default action (a signal that was
-//   ignored when the program started, as under nohup, stays ignored).
-// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and an uncaught exception: the terminal is
-//   given back, then the process dies as it would have. The handlers run on an alternate
-//   stack, so a stack overflow still gives the terminal back.
+// - Every signal from outside whose default action ends the process (the termination,
+//   hang-up, interrupt and quit signals, the user, timer, profiling, resource-limit, I/O
+//   and power signals, a broken pipe, the real-time signals): the terminal is given back
+//   and the process ends at once, by the same signal with its default action. A signal
+//   that was ignored when the program started, as under nohup, stays ignored.
+// - The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) and an uncaught
+//   exception: the terminal is given back, then the process dies as it would have. The
+//   handlers run on the thread's alternate stack (AlternateSignalStack) where it has one,
+//   so a stack overflow still gives the terminal back.
 // - SIGWINCH, SIGTSTP, SIGCONT: acted on by the program's wait, not in the handler (a
 //   frame being written is never cut into). Their handler writes the signal's number as
 //   one byte to the notification descriptor that the wait polls.
 //
+// While a handler gives the terminal back, the signals from outside wait, so that a
+// second one cannot cut the give-back short.
+//
 // Process-wide: one set of handlers for the process, installed and removed from the
 // program's thread; the handlers themselves may run on any thread.
+#include <signal.h>
+
 namespace psr::posix {
+
+// The signals from outside that the program acts on: every one whose default action
+// ends the process, and the stop, continue and resize signals. A thread other than the
+// program's own blocks them all, so that they reach the program's thread.
+sigset_t signals_from_outside() noexcept;
+
+// The faults, which go to the thread that caused them. No thread may block them: a
+// blocked fault kills the process outright, past the handler that gives the terminal back.
+sigset_t fault_signals() noexcept;
+
+// Blocks the signals from outside on the calling thread while it lives, then puts the
+// thread's mask back: what happens meanwhile is not cut into by any of them.
+class OutsideSignalsBlocked {
+ public:
+  OutsideSignalsBlocked() noexcept;
+  ~OutsideSignalsBlocked();
+  OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
+  OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 // Installs the handlers, keeping the dispositions found. `notify_fd` is the write end of
 // a non-blocking pipe.

@@ -1,6 +1,9 @@
 #include "machine/posix/terminal_restore.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +14,11 @@
 #include <string_view>
 
 #include "machine/posix/raw_terminal.hpp"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#define PSR_SANITIZED 1
+#endif
 
 namespace psr::posix {
 namespace {
@@ -23,14 +31,21 @@ constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 constexpr std::string_view kResetModes = "\x1b[0m\x1b[?7h";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 
-std::atomic<bool> g_held{false};
+// The longest the give-back waits for a terminal that takes no bytes (flow-controlled, a
+// hung multiplexer). Past it the bytes are dropped: the line discipline is still put back
+// and a signal still ends the process.
+constexpr std::int64_t kGiveBackWriteLimitMs = 500;
+// How long a second give-back, on another thread, waits for the first one to finish.
+constexpr int kConcurrentGiveBackWaitMs = 2 * kGiveBackWriteLimitMs;
+
+enum HoldState : int { kFree, kHeld, kGivingBack };
+std::atomic<int> g_state{kFree};
 std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
 // Row in the high half, column in the low half, so that a handler never sees a torn pair.
 std::atomic<std::uint32_t> g_cursor{(1U << 16) | 1U};
 
-static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
@@ -50,6 +65,55 @@ std::size_t put(char* out, std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
   return text.size();
 }
+
+std::int64_t monotonic_ms() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes what the terminal takes within `limit_ms`, never blocking in write() itself:
+// the descriptor is made non-blocking meanwhile (its flags are shared with the shell, so
+// they are put back). True when all of it went out.
+bool write_within(int fd, const char* data, std::size_t size, std::int64_t limit_ms) noexcept {
+  const int flags = fcntl(fd, F_GETFL);
+  const bool made_non_blocking =
+      flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  const std::int64_t deadline_ms = monotonic_ms() + limit_ms;
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written >= 0) {
+      data += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    const std::int64_t left_ms = deadline_ms - monotonic_ms();
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || left_ms <= 0) break;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, static_cast<int>(left_ms));
+  }
+  if (made_non_blocking) fcntl(fd, F_SETFL, flags);
+  return size == 0;
+}
+
+void wait_for_concurrent_give_back() noexcept {
+  const timespec pause{0, 1'000'000};
+  for (int waited_ms = 0; waited_ms < kConcurrentGiveBackWaitMs; ++waited_ms) {
+    if (g_state.load() != kGivingBack) return;
+    nanosleep(&pause, nullptr);
+  }
+}
+
+#ifdef PSR_SANITIZED
+// A sanitizer's reports are the point of its build: while standard error is pointed
+// away from the display, they go where it went.
+void send_sanitizer_reports_to(int fd) noexcept {
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+}
+#else
+void send_sanitizer_reports_to(int) noexcept {}
+#endif
 
 }  // namespace
 
@@ -76,7 +140,7 @@ void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept {
   g_output_fd.store(output_fd);
   g_saved_stderr_fd.store(saved_stderr_fd);
   g_kitty_pushed.store(false);
-  g_held.store(true);
+  g_state.store(kHeld);
 }
 
 void set_restore_kitty_pushed(bool pushed) noexcept {
@@ -91,14 +155,10 @@ void set_restore_cursor(int row, int column) noexcept {
 }
 
 bool terminal_held() noexcept {
-  return g_held.load();
+  return g_state.load() == kHeld;
 }
 
 int point_stderr_away() noexcept {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // A sanitizer build keeps standard error: its reports are the point of the build.
-  return -1;
-#else
   const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (saved < 0) return -1;
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -108,13 +168,26 @@ int point_stderr_away() noexcept {
     return -1;
   }
   close(null_fd);
+  send_sanitizer_reports_to(saved);
   return saved;
-#endif
 }
 
 bool restore_terminal() noexcept {
-  if (!g_held.exchange(false)) return false;
   const int saved_errno = errno;
+  // No signal may cut the give-back short: one that ends the process would find nothing
+  // held and end it with the terminal half given back.
+  sigset_t all{};
+  sigfillset(&all);
+  sigset_t previous_mask{};
+  pthread_sigmask(SIG_BLOCK, &all, &previous_mask);
+  int found = kHeld;
+  if (!g_state.compare_exchange_strong(found, kGivingBack)) {
+    // Another thread is giving it back: the caller may end the process once it is done.
+    if (found == kGivingBack) wait_for_concurrent_give_back();
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    errno = saved_errno;
+    return false;
+  }
 
   char bytes[64];
   std::size_t size = put(bytes, kEndFrame);
@@ -127,7 +200,7 @@ bool restore_terminal() noexcept {
   size += put_decimal(bytes + size, cursor & 0xFFFF);
   bytes[size++] = 'H';
   size += put(bytes + size, kShowCursor);
-  write_fully(g_output_fd.load(), bytes, size);
+  write_within(g_output_fd.load(), bytes, size, kGiveBackWriteLimitMs);
 
   leave_raw_mode();
 
@@ -135,8 +208,11 @@ bool restore_terminal() noexcept {
   if (saved_stderr >= 0) {
     while (dup2(saved_stderr, STDERR_FILENO) < 0 && errno == EINTR) {
     }
+    send_sanitizer_reports_to(STDERR_FILENO);
     close(saved_stderr);
   }
+  g_state.store(kFree);
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   errno = saved_errno;
   return true;
 }

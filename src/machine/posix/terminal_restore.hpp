@@ -5,8 +5,10 @@
 // While the terminal is held, this record knows what was changed: raw mode, autowrap off,
 // cursor hidden, the kitty keyboard flags pushed or not, synchronized output possibly
 // open, standard error pointed away. restore_terminal() undoes all of it once; a second
-// call finds nothing held and does nothing. The bytes it writes are prepared before, so
-// that from a signal handler it only calls write(), tcsetattr() and dup2().
+// call finds nothing held and does nothing (on another thread meanwhile, it first waits
+// for the first to finish). The bytes it writes are prepared before, so that from a signal
+// handler it only calls write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal
+// that takes no bytes holds it up for half a second at most.
 //
 // Process-wide by nature (signal handlers reach it); one terminal per process. The
 // setters are called from the program's thread; restore_terminal() from any thread or
@@ -28,12 +30,13 @@ bool terminal_held() noexcept;
 
 // Points standard error at /dev/null (libraries must not write on the display) and
 // answers a duplicate of what it was, for arm_terminal_restore(); -1 when it could not.
+// In a sanitizer build the sanitizer's reports go to that duplicate meanwhile.
 int point_stderr_away() noexcept;
 
 // Gives the terminal back if it is held: ends synchronized output, pops the kitty flags
 // if pushed, resets the colours, turns autowrap on, places and shows the cursor, puts the
 // line discipline back (dropping unread input) and standard error. True when it did.
-// Async-signal-safe; safe to call any number of times.
+// No signal interrupts it. Async-signal-safe; safe to call any number of times.
 bool restore_terminal() noexcept;
 
 // Writes all of `size` bytes, going on after partial writes and interruptions. False on

@@ -1,9 +1,9 @@
 #include "machine/terminal/terminal_machine.hpp"
 
-#include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -61,11 +61,15 @@ ColorMode color_mode_from_environment() {
   return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
+// A terminal may report an absurd size (65,535 rows): line feeds beyond this many would
+// push nothing that a real screen holds, only flood the scrollback with blank lines.
+constexpr int kMaxPushedRows = 1000;
+
 // Leaves the old contents of the terminal in its scrollback rather than overwriting them:
 // from the bottom row, one line feed per row scrolls all of it up and out.
 std::string push_into_scrollback(TerminalSize size) {
   std::string bytes = "\x1b[" + std::to_string(size.rows) + ";1H";
-  bytes.append(static_cast<std::size_t>(size.rows), '\n');
+  bytes.append(static_cast<std::size_t>(std::min(size.rows, kMaxPushedRows)), '\n');
   bytes += kClearScreen;
   return bytes;
 }
@@ -88,16 +92,7 @@ void TerminalMachine::wake_from_tone_output(void* context) noexcept {
 
 void TerminalMachine::take_over() {
   if (held_) return;
-  // The signals acted on while the terminal is held wait until everything is in place,
-  // so that none of them finds the terminal half taken.
-  sigset_t ending{};
-  sigemptyset(&ending);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT}) {
-    sigaddset(&ending, signal_number);
-  }
-  sigset_t previous_mask{};
-  pthread_sigmask(SIG_BLOCK, &ending, &previous_mask);
-
+  signal_stack_.emplace();
   renderer_.emplace(color_mode_from_environment());
   decoder_ = KeyDecoder{keys::terminal_keys(environment("TERM").value_or(""))};
   events_.open(input_fd_);
@@ -105,10 +100,8 @@ void TerminalMachine::take_over() {
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
   held_ = true;
   kitty_ = KittyKeyboard::Unknown;
-  hold_terminal(HoldFrom::Start);
-  write_terminal(push_into_scrollback(size_) + std::string{kQueries});
+  hold_terminal(HoldFrom::Start, push_into_scrollback(size_) + std::string{kQueries});
 
-  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   // The output's threads set their own mask, whatever this thread's: every signal acted
   // on here blocked, so that it reaches this thread, and the faults not, so that a fault
   // in one of them still gives the terminal back.
@@ -116,23 +109,31 @@ void TerminalMachine::take_over() {
   tone_output_->open();
 }
 
-void TerminalMachine::hold_terminal(HoldFrom from) {
-  if (from == HoldFrom::Start) {
-    posix::take_raw_mode(input_fd_);
-  } else {
-    posix::reapply_raw_mode();
-  }
+void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
   std::string bytes{kHoldModes};
-  // Continued without having been stopped by us, the terminal is still armed: the
-  // standard error saved and the kitty flags pushed must not be taken a second time.
-  if (!posix::terminal_held()) {
-    posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
-    if (kitty_ == KittyKeyboard::Speaks) {
-      bytes += kPushKittyFlags;
-      posix::set_restore_kitty_pushed(true);
+  {
+    // Raw mode and the restore armed as one step: a signal ending the process between
+    // the two would find the terminal raw and nothing to give back.
+    const posix::OutsideSignalsBlocked blocked;
+    if (from == HoldFrom::Start) {
+      posix::take_raw_mode(input_fd_);
+    } else {
+      posix::reapply_raw_mode();
     }
+    // Continued without having been stopped by us, the terminal is still armed: the
+    // standard error saved and the kitty flags pushed must not be taken a second time.
+    if (!posix::terminal_held()) {
+      posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
+      if (kitty_ == KittyKeyboard::Speaks) {
+        bytes += kPushKittyFlags;
+        posix::set_restore_kitty_pushed(true);
+      }
+    }
+    posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
   }
-  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  // Written with the signals let through: a terminal that does not read must not keep
+  // them from ending the program.
+  bytes += then;
   write_terminal(bytes);
   renderer_->invalidate();
 }
@@ -147,6 +148,7 @@ void TerminalMachine::give_back() {
   }
   posix::restore_terminal();
   posix::restore_signal_handlers();
+  signal_stack_.reset();
   events_.close();
 }
 
@@ -254,8 +256,7 @@ void TerminalMachine::act_on_signals() {
     signals.resized = events_.take_signals().resized || signals.resized;
   }
   if (signals.stop || signals.continued) {
-    hold_terminal(HoldFrom::Continue);
-    write_terminal(kClearScreen);
+    hold_terminal(HoldFrom::Continue, kClearScreen);
   }
   if (signals.stop || signals.continued || signals.resized) {
     size_ = posix::window_size(output_fd_).value_or(kAssumedSize);

@@ -17,6 +17,7 @@
 
 #include "machine/audio/tone_output.hpp"
 #include "machine/machine.hpp"
+#include "machine/posix/alternate_signal_stack.hpp"
 #include "machine/posix/event_wait.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/renderer.hpp"
@@ -68,9 +69,9 @@ class TerminalMachine final : public Machine {
   void write_terminal(std::string_view bytes);
   enum class HoldFrom : std::uint8_t { Start, Continue };
   // Raw mode, autowrap off, cursor hidden, standard error away, the restore armed; the
-  // kitty flags pushed again when the terminal is known to speak it. From Start the
-  // terminal's own mode is remembered first.
-  void hold_terminal(HoldFrom from);
+  // kitty flags pushed again when the terminal is known to speak it; then `then` written.
+  // From Start the terminal's own mode is remembered first.
+  void hold_terminal(HoldFrom from, std::string_view then);
   void act_on_signals();
   // Reads what the terminal sent and hands the keys on; true when a key event went out.
   bool read_input(std::int64_t now_ns);
@@ -89,6 +90,8 @@ class TerminalMachine final : public Machine {
   KittyKeyboard kitty_ = KittyKeyboard::Unknown;
   KeyboardHandler* keyboard_ = nullptr;
   posix::EventWait events_;
+  // The fault handlers' stack on the program's thread while the terminal is held.
+  std::optional<posix::AlternateSignalStack> signal_stack_;
   // Made by take_over(), so that constructing the machine starts no thread.
   std::optional<ToneOutput> tone_output_;
 };

@@ -7,17 +7,32 @@
 // and scan code in decimal at the start of row 1, and gives the terminal back on 'q'
 // with the cursor at row 11, column 1. Exit status 0.
 //
-// Two keys crash it from inside, for the tests of those ways out: 'x' throws an
-// exception that nothing catches, 's' writes to memory it may not touch.
+// Four keys crash it from inside, for the tests of those ways out: 'x' throws an
+// exception that nothing catches, 's' writes to memory it may not touch, 'o' overflows
+// the program thread's stack and 't' that of another thread, one that has an alternate
+// signal stack as every thread of the program must.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
+#include "machine/posix/alternate_signal_stack.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 
 namespace {
+
+// Read at run time, so that the compiler cannot see that the recursion never ends.
+volatile int g_first_depth = 1;
+
+// Each call keeps a page of its own frame alive across the next call.
+int overflow_stack(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth == 0) return 0;
+  return overflow_stack(depth + 1) + frame[0];
+}
 
 class KeyRecorder final : public psr::KeyboardHandler {
  public:
@@ -64,6 +79,13 @@ int main() {
       const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
       void* page = mmap(nullptr, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       *static_cast<volatile char*>(page) = 1;
+    }
+    if (keys.last == psr::KeyEvent::character('o')) overflow_stack(g_first_depth);
+    if (keys.last == psr::KeyEvent::character('t')) {
+      std::thread([] {
+        const psr::posix::AlternateSignalStack signal_stack;
+        overflow_stack(g_first_depth);
+      }).join();
     }
     char line[32];
     std::snprintf(line, sizeof line, "key %3d %3d ", keys.last.char_code, keys.last.scan_code);
