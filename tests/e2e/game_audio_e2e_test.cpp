@@ -1,11 +1,13 @@
 // The built game's sound, recorded through SDL's disk audio driver and read back: the
 // opening tune's notes, pitches and lengths as a listener would hear them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "pty_session.hpp"
@@ -71,7 +73,9 @@ std::vector<HeardNote> hear(const std::vector<float>& samples) {
 }
 
 TEST(GameSound, TheOpeningTuneAsHeard) {
-  const std::string path = testing::TempDir() + "psr_opening_tune.raw";
+  // Named after this process: other test runs may be recording at the same time.
+  const std::string path =
+      testing::TempDir() + "psr_opening_tune_" + std::to_string(getpid()) + ".raw";
   std::remove(path.c_str());
   SessionOptions options;
   options.environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -137,8 +138,10 @@ TEST(Game, RefusesToStartWithTooLittleMemory) {
 }
 
 TEST(Game, WithoutATerminalSaysSoAndTouchesNothing) {
-  const std::string out = testing::TempDir() + "psr_no_tty.out";
-  const std::string err = testing::TempDir() + "psr_no_tty.err";
+  // Named after this process: other test runs may be here at the same time.
+  const std::string base = testing::TempDir() + "psr_no_tty_" + std::to_string(getpid());
+  const std::string out = base + ".out";
+  const std::string err = base + ".err";
   const std::string command =
       "'" + program_path() + "' < /dev/null > '" + out + "' 2> '" + err + "'";
   const int status = std::system(command.c_str());
