@@ -5,12 +5,15 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config  # the build
-  libsdl2-dev                       # the audio output
+  libsdl2-dev                       # the audio output and the window
+  zlib1g-dev                        # the window's compressed console font
+  console-data                      # the window's code page 437 font
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
     clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
+    xvfb xdotool                                           # the window's end-to-end tests
   )
 fi
 

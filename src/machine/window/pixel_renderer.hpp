@@ -1,0 +1,48 @@
+#pragma once
+// The colour text mode's picture of the video memory: 80 x 25 cells of 9 x 16 dots, 720 x
+// 400 pixels, as the adapter draws it.
+//
+// - Each cell's glyph comes from the 8 x 16 font; the ninth column repeats the eighth for
+//   the line-drawing bytes 0xC0-0xDF, so that their lines join, and is background for the
+//   others.
+// - Colours from the attribute: foreground bits 0-3, background bits 4-6, in the adapter's
+//   16 shades. Bit 7 blinks: while the blink phase hides text, the cell is its background.
+// - The cursor, when on and in its shown phase, is the adapter's default underline: scan
+//   lines 13 and 14 of the cell across all 9 columns, in the cell's foreground colour.
+//
+// Pure: cells, font and blink phase in, pixels out (0x00RRGGBB, row after row). Any thread.
+#include <cstdint>
+#include <vector>
+
+#include "machine/video_memory.hpp"
+#include "machine/window/text_mode_font.hpp"
+#include "machine/window/text_mode_timing.hpp"
+
+namespace psr {
+
+struct PixelFrame {
+  static constexpr int kCellWidth = 9;
+  static constexpr int kCellHeight = 16;
+  static constexpr int kWidth = VideoMemory::kColumns * kCellWidth;  // 720
+  static constexpr int kHeight = VideoMemory::kRows * kCellHeight;   // 400
+
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kWidth * kHeight);
+
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
+  friend bool operator==(const PixelFrame&, const PixelFrame&) = default;
+};
+
+inline constexpr int kCursorFirstScanLine = 13;
+inline constexpr int kCursorLastScanLine = 14;
+
+// The adapter's shade of ColorNumber `color` (0-15) as 0x00RRGGBB.
+std::uint32_t pc_color_rgb(int color);
+
+// Draws the whole picture into `frame`.
+void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode::BlinkPhase phase,
+                   PixelFrame& frame);
+
+// Whether any cell has its blink bit set: then the picture changes with the blink phase.
+bool any_cell_blinks(const VideoMemory& video);
+
+}  // namespace psr

@@ -1,0 +1,100 @@
+#include "machine/window/text_mode_font.hpp"
+
+#include "machine/terminal/cp437.hpp"
+#include "machine/window/font_file.hpp"
+
+namespace psr {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kNoBreakSpace = 0x00A0;
+
+// A box drawn when even the replacement character is missing.
+constexpr TextModeFont::Glyph kHollowBox = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
+                                            0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00, 0x00};
+
+TextModeFont::Glyph glyph_rows(const PsfFont& font, std::size_t glyph) {
+  TextModeFont::Glyph rows{};
+  for (int row = 0; row < TextModeFont::kGlyphHeight; ++row) {
+    rows[static_cast<std::size_t>(row)] = font.row_bits(glyph, row);
+  }
+  return rows;
+}
+
+std::optional<std::size_t> find_glyph(const PsfFont& font, char32_t code_point) {
+  const auto found = font.glyph_of.find(code_point);
+  if (found == font.glyph_of.end()) return std::nullopt;
+  return found->second;
+}
+
+// The code point whose glyph the byte shows. The display shows 255 blank as a no-break
+// space, which is how the code page names it.
+char32_t code_point_of(std::uint8_t byte) {
+  return byte == 255 ? kNoBreakSpace : cp437_to_unicode(byte);
+}
+
+}  // namespace
+
+const std::array<const char*, 4> kDefaultFontPaths = {
+    "/usr/share/consolefonts/default8x16.psf.gz",
+    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
+    "/usr/share/kbd/consolefonts/default8x16.psf.gz",
+    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
+};
+
+TextModeFontBuild text_mode_font(const PsfFont& font) {
+  if (font.width != TextModeFont::kGlyphWidth || font.height != TextModeFont::kGlyphHeight) {
+    return {std::nullopt, "its glyphs are " + std::to_string(font.width) + " x " +
+                              std::to_string(font.height) + ", not 8 x 16"};
+  }
+  const std::optional<std::size_t> replacement = find_glyph(font, kReplacementCharacter);
+  const TextModeFont::Glyph stand_in = replacement ? glyph_rows(font, *replacement) : kHollowBox;
+  TextModeFont result;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    std::optional<std::size_t> glyph = find_glyph(font, code_point_of(code));
+    // Some fonts name the blank glyph only as a space.
+    if (!glyph && code == 255) glyph = find_glyph(font, U' ');
+    if (glyph) {
+      result.glyphs[code] = glyph_rows(font, *glyph);
+    } else {
+      result.glyphs[code] = stand_in;
+      result.missing.push_back(code);
+    }
+  }
+  return {std::move(result), {}};
+}
+
+TextModeFontLoad load_text_mode_font(const std::optional<std::string>& named_path) {
+  std::vector<std::string> paths;
+  if (named_path) {
+    paths.push_back(*named_path);
+  } else {
+    paths.assign(kDefaultFontPaths.begin(), kDefaultFontPaths.end());
+  }
+  TextModeFontLoad load;
+  for (const std::string& path : paths) {
+    load.path = path;
+    FontFileRead file = read_font_file(path);
+    if (!file.bytes) {
+      load.error = file.error;
+      continue;
+    }
+    PsfParse parsed = parse_psf(*file.bytes);
+    if (!parsed.font) {
+      load.error = parsed.error;
+      continue;
+    }
+    TextModeFontBuild built = text_mode_font(*parsed.font);
+    if (!built.font) {
+      load.error = built.error;
+      continue;
+    }
+    load.font = std::move(built.font);
+    load.error.clear();
+    return load;
+  }
+  return load;
+}
+
+}  // namespace psr

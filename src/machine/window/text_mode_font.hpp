@@ -1,0 +1,51 @@
+#pragma once
+// The 256 glyphs of code page 437 as the text mode draws them: 8 dots by 16 rows each,
+// taken from a console font through its Unicode table.
+//
+// A glyph the font does not have is drawn as the font's own replacement character
+// (U+FFFD) when it has one, else as a hollow box, so that a missing glyph is seen rather
+// than silently blank; the bytes that lacked one are listed in `missing`.
+//
+// Pure; any thread.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/window/psf_font.hpp"
+
+namespace psr {
+
+struct TextModeFont {
+  static constexpr int kGlyphWidth = 8;
+  static constexpr int kGlyphHeight = 16;
+  using Glyph = std::array<std::uint8_t, kGlyphHeight>;  // one byte a row; bit 7 the left dot
+
+  std::array<Glyph, 256> glyphs{};
+  std::vector<std::uint8_t> missing;  // code page bytes drawn with the stand-in
+};
+
+struct TextModeFontBuild {
+  std::optional<TextModeFont> font;
+  std::string error;  // why the font cannot serve, when there is none
+};
+
+// Refuses a font whose glyphs are not 8 x 16.
+TextModeFontBuild text_mode_font(const PsfFont& font);
+
+// The console fonts tried when none is named, in order: a complete code page 437 font
+// first (console-data's, then kbd's own), then the VGA font of console-setup, which lacks
+// a few of the code page's pictures.
+extern const std::array<const char*, 4> kDefaultFontPaths;
+
+struct TextModeFontLoad {
+  std::optional<TextModeFont> font;
+  std::string path;   // the file used, or the last one tried
+  std::string error;  // why no font could be read, when there is none
+};
+
+// Reads the named font, or the first of the default ones that serves.
+TextModeFontLoad load_text_mode_font(const std::optional<std::string>& named_path);
+
+}  // namespace psr

@@ -1,0 +1,217 @@
+// Console fonts read from their files: both PSF versions, compressed or not, the code page
+// mapped through the Unicode table, the stand-in for a missing glyph, and clear refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "machine/window/font_file.hpp"
+#include "machine/window/psf_font.hpp"
+#include "machine/window/text_mode_font.hpp"
+#include "window/font_fixture.hpp"
+
+namespace psr {
+namespace {
+
+using test::FixtureGlyph;
+
+std::vector<std::uint8_t> rows_of(std::uint8_t value) {
+  return std::vector<std::uint8_t>(16, value);
+}
+
+TextModeFont::Glyph uniform_glyph(std::uint8_t row) {
+  TextModeFont::Glyph glyph;
+  glyph.fill(row);
+  return glyph;
+}
+
+// Glyphs whose rows say which glyph they are, named as a console font names them: the
+// smiling face, A (also as the Latin capital alpha look-alike), the box-drawing line, the
+// replacement character, and one glyph named only by a combining sequence.
+std::vector<FixtureGlyph> sample_glyphs() {
+  return {
+      {rows_of(0x00), {U' ', 0x00A0}}, {rows_of(0x01), {0x263A}},
+      {rows_of(0x41), {U'A', 0x0391}}, {rows_of(0xFF), {0x2500}},
+      {rows_of(0x3C), {0xFFFD}},       {rows_of(0x99), {}, {U'e', 0x0301}},
+  };
+}
+
+TEST(PsfFont, BothVersionsGiveTheSameGlyphsAndNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"PSF 1", test::psf1_font(16, sample_glyphs())},
+      {"PSF 2", test::psf2_font(8, 16, sample_glyphs())},
+  };
+  for (const Case& c : cases) {
+    const PsfParse parsed = parse_psf(c.bytes);
+    ASSERT_TRUE(parsed.font) << c.what << ": " << parsed.error;
+    const PsfFont& font = *parsed.font;
+    EXPECT_EQ(font.width, 8) << c.what;
+    EXPECT_EQ(font.height, 16) << c.what;
+    const std::pair<char32_t, std::size_t> names[] = {
+        {U' ', 0}, {0x00A0, 0}, {0x263A, 1}, {U'A', 2}, {0x0391, 2}, {0x2500, 3}, {0xFFFD, 4}};
+    for (const auto& [code_point, glyph] : names) {
+      ASSERT_TRUE(font.glyph_of.contains(code_point))
+          << c.what << " U+" << std::hex << std::uint32_t{code_point};
+      EXPECT_EQ(font.glyph_of.at(code_point), glyph) << c.what;
+    }
+    // A sequence's parts are not names of the glyph.
+    EXPECT_FALSE(font.glyph_of.contains(U'e')) << c.what;
+    EXPECT_FALSE(font.glyph_of.contains(0x0301)) << c.what;
+    EXPECT_EQ(font.row_bits(2, 7), 0x41) << c.what;
+  }
+}
+
+TEST(PsfFont, WideGlyphsKeepTheirRowBytes) {
+  const PsfParse parsed =
+      parse_psf(test::psf2_font(12, 4, {{{0xAB, 0xC0, 1, 2, 3, 4, 5, 6}, {U'x'}}}));
+  ASSERT_TRUE(parsed.font) << parsed.error;
+  EXPECT_EQ(parsed.font->row_bytes(), 2u);
+  EXPECT_EQ(parsed.font->bytes_per_glyph, 8u);
+  EXPECT_EQ(parsed.font->row_bits(0, 1), 1);
+}
+
+TEST(PsfFont, RefusesWhatIsNotAUsableFont) {
+  std::vector<std::uint8_t> psf2 = test::psf2_font(8, 16, sample_glyphs());
+  std::vector<std::uint8_t> bad_glyph_size = psf2;
+  bad_glyph_size[20] = 15;
+  const std::vector<std::uint8_t> psf1 = test::psf1_font(16, sample_glyphs());
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"empty", {}, "it is not a PSF console font"},
+      {"other data", {'G', 'I', 'F', '8', '9', 'a'}, "it is not a PSF console font"},
+      {"PSF 1 header cut", {0x36, 0x04, 0x02}, "the file ends inside its header"},
+      {"PSF 2 header cut", {psf2.begin(), psf2.begin() + 20}, "the file ends inside its header"},
+      {"PSF 1 glyphs cut", {psf1.begin(), psf1.begin() + 1000}, "the file ends inside its glyphs"},
+      {"PSF 2 glyphs cut", {psf2.begin(), psf2.begin() + 40}, "the file ends inside its glyphs"},
+      {"PSF 2 glyph size wrong", bad_glyph_size, "its header is damaged"},
+      {"PSF 1 without table", test::psf1_font(16, sample_glyphs(), false),
+       "it has no Unicode table"},
+      {"PSF 2 without table", test::psf2_font(8, 16, sample_glyphs(), false),
+       "it has no Unicode table"},
+  };
+  for (const Case& c : cases) {
+    const PsfParse parsed = parse_psf(c.bytes);
+    EXPECT_FALSE(parsed.font) << c.what;
+    EXPECT_EQ(parsed.error, c.error) << c.what;
+  }
+}
+
+TEST(TextModeFont, MapsTheCodePageThroughTheTableAndMarksWhatIsMissing) {
+  const PsfParse parsed = parse_psf(test::psf1_font(16, sample_glyphs()));
+  ASSERT_TRUE(parsed.font);
+  const TextModeFontBuild built = text_mode_font(*parsed.font);
+  ASSERT_TRUE(built.font) << built.error;
+  const TextModeFont& font = *built.font;
+  const std::pair<std::uint8_t, std::uint8_t> rows[] = {
+      {0, 0x00},     // shown blank: the space
+      {1, 0x01},     // the smiling face
+      {32, 0x00},    // space
+      {65, 0x41},    // A
+      {0xC4, 0xFF},  // the box-drawing line
+      {255, 0x00},   // the no-break space
+      {66, 0x3C},    // B is not in the font: the replacement character stands in
+      {0xE9, 0x3C},  // nor is Θ
+  };
+  for (const auto& [byte, row] : rows) {
+    EXPECT_EQ(font.glyphs[byte], uniform_glyph(row)) << "byte " << int{byte};
+  }
+  EXPECT_EQ(font.missing.size(), 256u - 6u);  // all but 0, 1, 32, A, the line and 255
+  EXPECT_EQ(std::count(font.missing.begin(), font.missing.end(), 65), 0);
+  EXPECT_EQ(std::count(font.missing.begin(), font.missing.end(), 66), 1);
+}
+
+TEST(TextModeFont, WithoutAReplacementCharacterAMissingGlyphIsAHollowBox) {
+  const PsfParse parsed = parse_psf(test::psf2_font(8, 16, {{rows_of(0x41), {U'A'}}}));
+  ASSERT_TRUE(parsed.font);
+  const TextModeFontBuild built = text_mode_font(*parsed.font);
+  ASSERT_TRUE(built.font);
+  const TextModeFont::Glyph box = built.font->glyphs['B'];
+  EXPECT_EQ(box[1], 0x00);
+  EXPECT_EQ(box[2], 0x7E);
+  EXPECT_EQ(box[7], 0x42);
+  EXPECT_EQ(box[12], 0x7E);
+}
+
+TEST(TextModeFont, RefusesGlyphsOfAnotherSize) {
+  const struct {
+    int width, height;
+    const char* error;
+  } cases[] = {{8, 14, "its glyphs are 8 x 14, not 8 x 16"},
+               {16, 32, "its glyphs are 16 x 32, not 8 x 16"},
+               {9, 16, "its glyphs are 9 x 16, not 8 x 16"}};
+  for (const auto& c : cases) {
+    const PsfParse parsed = parse_psf(test::psf2_font(c.width, c.height, {{{}, {U'A'}}}));
+    ASSERT_TRUE(parsed.font);
+    const TextModeFontBuild built = text_mode_font(*parsed.font);
+    EXPECT_FALSE(built.font);
+    EXPECT_EQ(built.error, c.error);
+  }
+}
+
+TEST(FontFile, ReadsCompressedAndPlainFilesAlike) {
+  const std::vector<std::uint8_t> bytes = test::psf2_font(8, 16, sample_glyphs());
+  for (bool compressed : {true, false}) {
+    const std::string path =
+        test::write_font_file(compressed ? "f.psf.gz" : "f.psf", bytes, compressed);
+    const TextModeFontLoad load = load_text_mode_font(path);
+    ASSERT_TRUE(load.font) << load.error;
+    EXPECT_EQ(load.path, path);
+    EXPECT_EQ(load.font->glyphs[1][0], 0x01);
+  }
+}
+
+TEST(FontFile, SaysWhyAFileCannotServe) {
+  const std::vector<std::uint8_t> bytes = test::psf2_font(8, 16, sample_glyphs());
+  const std::string gz = test::write_font_file("whole.psf.gz", bytes, true);
+  std::vector<std::uint8_t> compressed(std::filesystem::file_size(gz));
+  {
+    FILE* file = std::fopen(gz.c_str(), "rb");
+    ASSERT_EQ(std::fread(compressed.data(), 1, compressed.size(), file), compressed.size());
+    std::fclose(file);
+  }
+  compressed.resize(compressed.size() / 2);
+  const std::string cut = test::write_font_file("cut.psf.gz", compressed, false);
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {testing::TempDir() + "/no-such-font.psf.gz", "No such file or directory"},
+      {testing::TempDir(), "Is a directory"},
+      {cut, "its compressed data is cut short or damaged"},
+      {test::write_font_file("text.psf", {'h', 'i'}, false), "it is not a PSF console font"},
+  };
+  for (const auto& c : cases) {
+    const TextModeFontLoad load = load_text_mode_font(c.path);
+    EXPECT_FALSE(load.font) << c.path;
+    EXPECT_EQ(load.error, c.error) << c.path;
+    EXPECT_EQ(load.path, c.path);
+  }
+}
+
+// The font the program uses by default, where the system has it: every glyph of the code
+// page is there.
+TEST(InstalledFont, HasEveryGlyphOfTheCodePage) {
+  const std::string path = kDefaultFontPaths[0];
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+  const TextModeFontLoad load = load_text_mode_font(path);
+  ASSERT_TRUE(load.font) << load.error;
+  EXPECT_TRUE(load.font->missing.empty()) << load.font->missing.size() << " missing";
+  // The smiling face has its eyes on row 4 and is not the replacement glyph.
+  EXPECT_NE(load.font->glyphs[1], load.font->glyphs[2]);
+  EXPECT_NE(load.font->glyphs[1], TextModeFont::Glyph{});
+  // The horizontal line reaches the cell's last column, so its ninth column joins it.
+  EXPECT_TRUE(
+      std::ranges::any_of(load.font->glyphs[0xC4], [](std::uint8_t row) { return row == 0xFF; }));
+}
+
+}  // namespace
+}  // namespace psr
