@@ -1,12 +1,33 @@
-// psr: Paper-Scissors-Rock on the 80 x 25 colour text screen, in a terminal.
+// psr: Paper-Scissors-Rock on the 80 x 25 colour text screen, in a terminal or a window.
 #include <cstdio>
+#include <string_view>
 
 #include "frame/program.hpp"
+#include "frame/window_start.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal/terminal_machine.hpp"
+#include "machine/window/window_machine.hpp"
 
-int main() {
+int main(int argc, char* argv[]) {
   if (!psr::posix::open_missing_standard_descriptors()) return 1;
+  bool window = false;
+  psr::WindowRequest request;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--window") {
+      window = true;
+    } else if (argument == "--font" && i + 1 < argc) {
+      request.font_path = argv[++i];
+    } else if (argument == "--aspect=4:3") {
+      request.shape = psr::PictureShape::MonitorFourByThree;
+    } else {
+      std::fprintf(stderr, "psr: unknown argument '%s'\n", argv[i]);
+      return 2;
+    }
+  }
+  if (window || (!psr::terminal_attached() && psr::display_named())) {
+    return psr::run_in_window(request);
+  }
   if (!psr::terminal_attached()) {
     std::fputs("psr: standard input and output must be a terminal\n", stderr);
     return 1;

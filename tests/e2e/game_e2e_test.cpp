@@ -143,7 +143,8 @@ TEST(Game, WithoutATerminalSaysSoAndTouchesNothing) {
   const std::string out = base + ".out";
   const std::string err = base + ".err";
   const std::string command =
-      "'" + program_path() + "' < /dev/null > '" + out + "' 2> '" + err + "'";
+      "env -u DISPLAY -u WAYLAND_DISPLAY '" + program_path() + "' < /dev/null > '" + out +
+      "' 2> '" + err + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -1,0 +1,41 @@
+#include "frame/window_start.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/program.hpp"
+#include "machine/window/text_mode_font.hpp"
+#include "machine/window/window_machine.hpp"
+
+namespace psr {
+namespace {
+
+// Tests read every picture the window shows from the file this names.
+constexpr const char* kFrameFileVariable = "PSR_TEST_FRAME_FILE";
+
+int refuse(const std::string& line) {
+  std::fprintf(stderr, "psr: %s\n", line.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int run_in_window(const WindowRequest& request) {
+  TextModeFontLoad load = load_text_mode_font(request.font_path);
+  if (!load.font) {
+    if (request.font_path) return refuse("cannot use the font " + load.path + ": " + load.error);
+    return refuse("no console font could be read (" + load.path + ": " + load.error +
+                  "); install console-data or name a font with --font");
+  }
+  WindowOptions options;
+  options.shape = request.shape;
+  if (const char* frame_file = std::getenv(kFrameFileVariable)) options.frame_file = frame_file;
+  WindowMachine machine(std::move(*load.font), options);
+  std::string error;
+  if (!machine.open(error)) return refuse(error);
+  const int status = start_program(machine);
+  machine.show_until_dismissed();
+  return status;
+}
+
+}  // namespace psr

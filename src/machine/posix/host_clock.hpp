@@ -1,0 +1,25 @@
+#pragma once
+// The system's clocks in the machine's units: the monotonic clock counted in timer cycles
+// from a start instant, and the local time of day since midnight. Any thread.
+#include <cstdint>
+#include <optional>
+
+#include "machine/cycles.hpp"
+
+namespace psr::posix {
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonic_ns();
+
+// Nanoseconds as timer cycles, exactly (whole seconds and the rest apart, so nothing
+// overflows or drifts); 0 for times before the start.
+Cycles cycles_from_ns(std::int64_t ns);
+// The first nanosecond at which cycles_from_ns() reaches `cycles`; nothing when that lies
+// beyond any clock (kForever).
+std::optional<std::int64_t> ns_from_cycles(Cycles cycles);
+
+// The local time of day (time zone and daylight saving as the system gives them), in
+// cycles since local midnight.
+Cycles cycles_since_local_midnight();
+
+}  // namespace psr::posix

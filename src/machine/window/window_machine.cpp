@@ -1,0 +1,306 @@
+#include "machine/window/window_machine.hpp"
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "machine/posix/host_clock.hpp"
+#include "machine/posix/host_system.hpp"
+#include "machine/posix/signals.hpp"
+#include "machine/window/frame_file.hpp"
+
+namespace psr {
+namespace {
+
+constexpr const char* kWindowTitle = "Paper-Scissors-Rock";
+constexpr std::int64_t kNsPerMs = 1'000'000;
+// While tones play, the wait looks at the tone output's wake-up this often: its thread
+// cannot wake SDL's event wait without taking a lock.
+constexpr std::int64_t kToneWakePollNs = 5 * kNsPerMs;
+
+// The variables that name a display, and SDL's driver for each, in the order tried.
+constexpr std::pair<const char*, const char*> kDisplayDrivers[] = {{"DISPLAY", "x11"},
+                                                                   {"WAYLAND_DISPLAY", "wayland"}};
+
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+int timeout_ms_until(std::int64_t now_ns, std::optional<std::int64_t> wake_ns) {
+  if (!wake_ns) return -1;
+  if (*wake_ns <= now_ns) return 0;
+  const std::int64_t ms = (*wake_ns - now_ns + kNsPerMs - 1) / kNsPerMs;
+  return static_cast<int>(std::min<std::int64_t>(ms, 1'000'000'000));
+}
+
+std::optional<std::int64_t> earlier(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
+  const bool enter =
+      key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+  return enter && (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+bool display_named() {
+  return named("DISPLAY") || named("WAYLAND_DISPLAY");
+}
+
+WindowMachine::WindowMachine(TextModeFont font, WindowOptions options)
+    : font_(std::move(font)), options_(std::move(options)), start_ns_(posix::monotonic_ns()) {}
+
+WindowMachine::~WindowMachine() {
+  give_back();
+  close_window();
+}
+
+bool WindowMachine::open(std::string& error) {
+  if (!display_named()) {
+    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  // Signals keep their own meaning: SDL would turn SIGINT and SIGTERM into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Paper Scissors Rock");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The picture goes to the window's own surface (shared memory on X11): a 3D renderer
+  // would cost tens of megabytes and a thread per core for a 720 x 400 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Only the displays the environment names (SDL_VIDEODRIVER still chooses): SDL would
+  // otherwise try the others, which print on standard error, or fall back to drivers
+  // that show nothing anyone sees.
+  std::string drivers;
+  std::string displays;
+  for (const auto& [variable, driver] : kDisplayDrivers) {
+    if (!named(variable)) continue;
+    drivers += std::string(drivers.empty() ? "" : ",") + driver;
+    displays +=
+        std::string(displays.empty() ? "" : " or ") + variable + "=" + std::getenv(variable);
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = "no display to open a window on: " + displays + " cannot be opened";
+    return false;
+  }
+  const int height =
+      options_.shape == PictureShape::SquareDots ? PixelFrame::kHeight : PixelFrame::kWidth * 3 / 4;
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             PixelFrame::kWidth, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  picture_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), PixelFrame::kWidth,
+                                                PixelFrame::kHeight, 32, PixelFrame::kWidth * 4,
+                                                SDL_PIXELFORMAT_RGB888);
+  if (window_ == nullptr || picture_ == nullptr) {
+    error = std::string("the window cannot be made: ") + SDL_GetError();
+    close_window();
+    return false;
+  }
+  return true;
+}
+
+void WindowMachine::close_window() {
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  picture_ = nullptr;
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+}
+
+void WindowMachine::wake_from_tone_output(void* context) noexcept {
+  static_cast<WindowMachine*>(context)->tone_woke_.store(true, std::memory_order_release);
+}
+
+void WindowMachine::take_over() {
+  if (held_ || window_ == nullptr) return;
+  held_ = true;
+  given_back_ = false;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_StartTextInput();
+  window_stale_ = true;
+  tone_output_.emplace(&wake_from_tone_output, this);
+  tone_output_->open();
+}
+
+void WindowMachine::give_back() {
+  if (!held_) return;
+  held_ = false;
+  given_back_ = true;
+  if (tone_output_) {
+    tone_output_->stop();
+    tone_output_->close();
+    tone_output_.reset();
+  }
+}
+
+Cycles WindowMachine::now() {
+  return posix::cycles_from_ns(posix::monotonic_ns() - start_ns_);
+}
+
+Cycles WindowMachine::cycles_since_local_midnight() {
+  return posix::cycles_since_local_midnight();
+}
+
+bool WindowMachine::cursor_shown_now() const {
+  return given_back_ || video_.cursor_visible;
+}
+
+void WindowMachine::present() {
+  if (window_ == nullptr || (!held_ && !given_back_)) return;
+  VideoMemory shown = video_;
+  // Given back, the display shows its cursor where the last output left it.
+  shown.cursor_visible = cursor_shown_now();
+  const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
+  // Only what is on the screen counts: a blink phase with nothing blinking changes nothing.
+  const text_mode::BlinkPhase seen{!shown.cursor_visible || phase.cursor_shown,
+                                   !any_cell_blinks(shown) || phase.text_shown};
+  const bool changed = !shown_video_ || *shown_video_ != shown || seen != shown_phase_;
+  if (changed) {
+    render_pixels(shown, font_, seen, frame_);
+    shown_video_ = shown;
+    shown_phase_ = seen;
+    if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
+  }
+  if (!changed && !window_stale_) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (screen == nullptr) return;
+  SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+  const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
+  SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
+  SDL_BlitScaled(picture_, nullptr, screen, &destination);
+  SDL_UpdateWindowSurface(window_);
+  window_stale_ = false;
+}
+
+void WindowMachine::wait_until(Cycles deadline) {
+  present();
+  const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
+  for (;;) {
+    const std::int64_t now_ns = posix::monotonic_ns() - start_ns_;
+    if (deadline_ns && now_ns >= *deadline_ns) return;
+    std::optional<std::int64_t> wake_ns =
+        earlier(deadline_ns,
+                posix::ns_from_cycles(text_mode::next_blink_change(
+                    posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_))));
+    if (tone_output_on()) wake_ns = earlier(wake_ns, now_ns + kToneWakePollNs);
+    const Outcome outcome = take_events(timeout_ms_until(now_ns, wake_ns));
+    if (outcome == Outcome::Closed) end_on_hang_up();
+    present();
+    if (tone_woke_.exchange(false, std::memory_order_acquire)) return;
+    if (outcome == Outcome::KeyDelivered) return;
+  }
+}
+
+WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
+  SDL_Event event;
+  const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  if (got == 0) return Outcome::Nothing;
+  do {
+    if (handle(event) == Outcome::Closed) return Outcome::Closed;
+  } while (SDL_PollEvent(&event) != 0);
+  keys_.flush(key_events_);
+  if (key_events_.empty()) return Outcome::Nothing;
+  for (const KeyEvent& key : key_events_) {
+    if (keyboard_ != nullptr) keyboard_->on_key_event(key);
+  }
+  key_events_.clear();
+  return Outcome::KeyDelivered;
+}
+
+WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return Outcome::Closed;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Closed;
+      window_stale_ = true;
+      break;
+    case SDL_KEYDOWN:
+      if (is_full_screen_toggle(event.key)) {
+        keys_.flush(key_events_);
+        if (event.key.repeat == 0) {
+          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          window_stale_ = true;
+        }
+        break;
+      }
+      keys_.key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
+                     key_events_);
+      break;
+    case SDL_TEXTINPUT:
+      keys_.text(event.text.text, key_events_);
+      break;
+    default:
+      break;
+  }
+  return Outcome::Nothing;
+}
+
+void WindowMachine::show_until_dismissed() {
+  if (window_ == nullptr || !given_back_) return;
+  keyboard_ = nullptr;
+  for (;;) {
+    present();
+    const std::int64_t now_ns = posix::monotonic_ns() - start_ns_;
+    const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
+        posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
+    SDL_Event event;
+    const int timeout_ms = timeout_ms_until(now_ns, wake_ns);
+    const int got =
+        timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+    if (got == 0) continue;
+    do {
+      if (handle(event) == Outcome::Closed) return;
+    } while (SDL_PollEvent(&event) != 0);
+    keys_.flush(key_events_);
+    const bool key_pressed = std::ranges::any_of(
+        key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::Modifier; });
+    key_events_.clear();
+    if (key_pressed) return;
+  }
+}
+
+void WindowMachine::end_on_hang_up() {
+  give_back();
+  close_window();
+  posix::end_process_by_signal(SIGHUP);
+}
+
+void WindowMachine::start_tone_output(ToneTickHandler& handler) {
+  if (tone_output_) tone_output_->start(handler);
+}
+void WindowMachine::stop_tone_output() {
+  if (tone_output_) tone_output_->stop();
+}
+bool WindowMachine::tone_output_on() {
+  return tone_output_ && tone_output_->on();
+}
+
+int WindowMachine::os_major_version() {
+  return posix::os_major_version();
+}
+std::optional<std::string> WindowMachine::environment(const char* name) {
+  return posix::environment(name);
+}
+void WindowMachine::write_standard_output(std::string_view text) {
+  posix::write_standard_output(text);
+}
+bool WindowMachine::memory_available(std::size_t bytes) {
+  return posix::memory_available(bytes);
+}
+
+}  // namespace psr

@@ -1,0 +1,194 @@
+// The program in a window of its own, end to end on a virtual display: the title drawn
+// pixel for pixel as the text mode draws it, keys typed into the window, the farewell left
+// in the window until it is closed, closing it mid-game as a hang-up, and the refusals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <iostream>
+
+#include "e2e/pty_session.hpp"
+#include "e2e/window_session.hpp"
+#include "machine/window/text_mode_font.hpp"
+#include "support/screens.hpp"
+
+namespace psr::e2e {
+namespace {
+
+using text_mode::BlinkPhase;
+
+constexpr std::uint8_t kGameAttribute = 0x3F;
+constexpr std::uint32_t kBrightWhite = 0xFFFFFF;
+
+const TextModeFont& installed_font() {
+  static const TextModeFont font = [] {
+    TextModeFontLoad load = load_text_mode_font(std::nullopt);
+    return load.font ? *load.font : TextModeFont{};
+  }();
+  return font;
+}
+
+// The video memory of one of the game's screens, every cell bright white on cyan.
+VideoMemory game_screen(const test::Screen& screen, std::optional<std::pair<int, int>> cursor) {
+  VideoMemory video;
+  for (ScreenCell& cell : video.cells) cell = {' ', kGameAttribute};
+  for (const auto& [row, text] : screen) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      video.at(row - 1, static_cast<int>(i)).character = static_cast<std::uint8_t>(text[i]);
+    }
+  }
+  video.cursor_visible = cursor.has_value();
+  if (cursor) std::tie(video.cursor_row, video.cursor_column) = *cursor;
+  return video;
+}
+
+// Whether the window shows exactly this screen, in either phase of the cursor's blink.
+bool shows(const PixelFrame& frame, const VideoMemory& video) {
+  for (const bool cursor_shown : {true, false}) {
+    PixelFrame want;
+    render_pixels(video, installed_font(), BlinkPhase{cursor_shown, true}, want);
+    if (frame == want) return true;
+  }
+  return false;
+}
+
+// One row of the picture read back as text through the font.
+std::string row_text(const PixelFrame& frame, int row) {
+  std::string text;
+  for (int column = 0; column < VideoMemory::kColumns; ++column) {
+    TextModeFont::Glyph bits{};
+    for (int y = 0; y < PixelFrame::kCellHeight; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool dot = frame.at(column * PixelFrame::kCellWidth + x,
+                                  (row - 1) * PixelFrame::kCellHeight + y) == kBrightWhite;
+        if (dot) bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+      }
+    }
+    char seen = '?';
+    for (int byte = 32; byte < 127; ++byte) {
+      if (installed_font().glyphs[static_cast<std::size_t>(byte)] == bits) {
+        seen = static_cast<char>(byte);
+        break;
+      }
+    }
+    text += seen;
+  }
+  return text;
+}
+
+class WindowGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (installed_font().missing.size() == 256) GTEST_SKIP() << "no console font installed";
+    ASSERT_TRUE(display_.started()) << "Xvfb did not start";
+  }
+
+  bool reach_title(WindowSession& session) {
+    return session
+        .wait_for_frame([](const PixelFrame& f) {
+          return shows(f, game_screen(test::kTitleScreen, {{4, 62}}));
+        })
+        .has_value();
+  }
+
+  XvfbDisplay display_;
+};
+
+TEST_F(WindowGame, TitleMenuAndFarewellThenTheWindowClosesTheProgram) {
+  WindowSession session(display_);
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(reach_title(session)) << session.standard_error();
+  const auto first_frame_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - session.start_time());
+  std::cout << "title shown " << first_frame_ms.count() << " ms after the start\n";
+
+  ASSERT_TRUE(session.type("y"));
+  ASSERT_TRUE(session.wait_for_frame([](const PixelFrame& f) {
+    return row_text(f, 11).find("... Press a Key to Play") != std::string::npos;
+  }));
+  ASSERT_TRUE(session.type("space"));
+  ASSERT_TRUE(session.wait_for_frame(
+      [](const PixelFrame& f) { return shows(f, game_screen(test::kMenuScreen, std::nullopt)); }));
+
+  ASSERT_TRUE(session.type("q"));
+  // The farewell stays, with the cursor below it, until the window is closed.
+  ASSERT_TRUE(session.wait_for_frame([](const PixelFrame& f) {
+    return shows(f, game_screen(test::kFarewellScreen, {{10, 0}}));
+  }));
+  EXPECT_FALSE(session.wait_exit(std::chrono::milliseconds(300)));
+  ASSERT_TRUE(session.close_window());
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  EXPECT_EQ(session.standard_error(), "");
+}
+
+TEST_F(WindowGame, ClosingTheWindowDuringTheGameEndsItAsAHangUp) {
+  WindowSession session(display_);
+  ASSERT_TRUE(reach_title(session)) << session.standard_error();
+  ASSERT_TRUE(session.close_window());
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(SIGHUP));
+}
+
+TEST_F(WindowGame, FullScreenKeyIsTakenByTheWindow) {
+  WindowSession session(display_);
+  ASSERT_TRUE(reach_title(session)) << session.standard_error();
+  ASSERT_TRUE(session.type("alt+Return"));
+  ASSERT_TRUE(session.type("alt+Return"));
+  // The title question saw nothing: a key it refused would still leave it unchanged, but
+  // Alt+Enter reaching it would be echoed as nothing either; a following N is the test.
+  ASSERT_TRUE(session.type("n"));
+  ASSERT_TRUE(session.wait_for_frame([](const PixelFrame& f) {
+    return shows(f, game_screen(test::kFarewellScreen, {{10, 0}}));
+  }));
+  ASSERT_TRUE(session.close_window());
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+}
+
+TEST_F(WindowGame, WithoutATerminalButWithADisplayTheWindowOpensByItself) {
+  WindowSessionOptions options;
+  options.arguments = {};
+  WindowSession session(display_, options);
+  ASSERT_TRUE(reach_title(session)) << session.standard_error();
+  ASSERT_TRUE(session.close_window());
+  EXPECT_TRUE(session.wait_exit());
+}
+
+TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontOrNoDisplay) {
+  const XvfbDisplay display;
+  ASSERT_TRUE(display.started());
+  struct Case {
+    const char* what;
+    WindowSessionOptions options;
+    std::string error_starts;
+  };
+  const Case cases[] = {
+      {"a font that is not there",
+       {{"--window", "--font", "/nonexistent/font.psf.gz"}, {}},
+       "psr: cannot use the font /nonexistent/font.psf.gz: No such file or directory\n"},
+      {"a file that is not a font",
+       {{"--window", "--font", "/etc/hostname"}, {}},
+       "psr: cannot use the font /etc/hostname: it is not a PSF console font\n"},
+      {"no display named",
+       {{"--window"}, {{"DISPLAY", std::nullopt}}},
+       "psr: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+      {"a display that is not there",
+       {{"--window"}, {{"DISPLAY", ":9999"}}},
+       "psr: no display to open a window on: "},
+  };
+  for (const Case& c : cases) {
+    WindowSession session(display, c.options);
+    const std::optional<int> status = session.wait_exit();
+    ASSERT_TRUE(status) << c.what;
+    EXPECT_EQ(describe_status(*status), "exited 1") << c.what;
+    const std::string error = session.standard_error();
+    EXPECT_TRUE(error.starts_with(c.error_starts)) << c.what << ": " << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.what << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace psr::e2e
