@@ -102,7 +102,7 @@ constexpr KeyRow kKeys[] = {
     keypad(SDL_SCANCODE_KP_2, PcKey::Keypad2, PcKey::Down, 0x50),
     keypad(SDL_SCANCODE_KP_3, PcKey::Keypad3, PcKey::PageDown, 0x51),
     keypad(SDL_SCANCODE_KP_4, PcKey::Keypad4, PcKey::Left, 0x4B),
-    keypad(SDL_SCANCODE_KP_5, PcKey::Keypad5, PcKey::Keypad5, 0x4C),
+    keypad(SDL_SCANCODE_KP_5, PcKey::Keypad5, PcKey::KeypadBegin, 0x4C),
     keypad(SDL_SCANCODE_KP_6, PcKey::Keypad6, PcKey::Right, 0x4D),
     keypad(SDL_SCANCODE_KP_7, PcKey::Keypad7, PcKey::Home, 0x47),
     keypad(SDL_SCANCODE_KP_8, PcKey::Keypad8, PcKey::Up, 0x48),
@@ -125,9 +125,6 @@ constexpr KeyRow kKeys[] = {
     modifier(SDL_SCANCODE_MODE),
 };
 // clang-format on
-
-// The enhanced keyboard's keypad 5 with Num Lock off: a code the BIOS table has no row for.
-constexpr KeyEvent kKeypadCentre = KeyEvent::extended(0x4C);
 
 const KeyRow* find_key(SDL_Scancode scancode) {
   const KeyRow* row = std::find_if(std::begin(kKeys), std::end(kKeys),
@@ -158,11 +155,10 @@ KeyEvent event_of(keys::PcCode code, std::uint8_t scan_code) {
       return {KeyEvent::Kind::Key, code.char_code, code.scan_code};
     case keys::PcCode::Kind::Break:
       return KeyEvent::ctrl_break();
-    case keys::PcCode::Kind::None:
-    case keys::PcCode::Kind::Modifier:
+    case keys::PcCode::Kind::PressOnly:
       break;
   }
-  return KeyEvent::modifier();
+  return KeyEvent::press_only();
 }
 
 // The letter whose Ctrl and Alt codes a typewriter key gives: the one the layout puts
@@ -213,18 +209,13 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
   const keys::Modifiers mods = pc_modifiers(modifiers);
   switch (row->role) {
     case Role::Modifier:
-      out.push_back(KeyEvent::modifier());
+      out.push_back(KeyEvent::press_only());
       return;
     case Role::Special:
       out.push_back(event_of(keys::pc_code(row->key, mods), row->scan_code));
       return;
     case Role::Keypad: {
       const bool digits = held(modifiers, KMOD_NUM) != held(modifiers, KMOD_SHIFT);
-      if (!digits && row->cursor_key == PcKey::Keypad5) {
-        out.push_back(keys::held(mods, keys::kAlt | keys::kCtrl) ? KeyEvent::modifier()
-                                                                 : kKeypadCentre);
-        return;
-      }
       // Shift has done its work in choosing digits or cursor keys.
       const keys::Modifiers rest = static_cast<keys::Modifiers>(mods & ~keys::kShift);
       out.push_back(
@@ -238,19 +229,19 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
   const bool left_alt = held(modifiers, KMOD_LALT);
   const bool right_alt = held(modifiers, static_cast<SDL_Keymod>(KMOD_RALT | KMOD_MODE));
   const bool ctrl = held(modifiers, KMOD_CTRL);
-  const KeyEvent alt_event = codes ? event_of(codes->alt, row->scan_code) : KeyEvent::modifier();
+  const KeyEvent alt_event = codes ? event_of(codes->alt, row->scan_code) : KeyEvent::press_only();
   if (left_alt || (right_alt && ctrl)) {
     out.push_back(alt_event);
     return;
   }
   if (ctrl) {
-    out.push_back(codes ? event_of(codes->ctrl, row->scan_code) : KeyEvent::modifier());
+    out.push_back(codes ? event_of(codes->ctrl, row->scan_code) : KeyEvent::press_only());
     return;
   }
   drop_text_ = false;
   const char32_t alt_letter =
       keycode > 0 && keycode < 0x110000 ? static_cast<char32_t>(keycode) : 0;
-  awaiting_ = AwaitingText{row->scan_code, right_alt ? alt_event : KeyEvent::modifier(),
+  awaiting_ = AwaitingText{row->scan_code, right_alt ? alt_event : KeyEvent::press_only(),
                            right_alt ? lower_case(alt_letter) : char32_t{0}};
 }
 
@@ -264,7 +255,7 @@ void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
       } else if (const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point)) {
         out.push_back({KeyEvent::Kind::Key, *byte, key.scan_code});
       } else {
-        out.push_back(KeyEvent::modifier());
+        out.push_back(KeyEvent::press_only());
       }
       continue;
     }

@@ -268,7 +268,7 @@ void WindowMachine::show_until_dismissed() {
     } while (SDL_PollEvent(&event) != 0);
     keys_.flush(key_events_);
     const bool key_pressed = std::ranges::any_of(
-        key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::Modifier; });
+        key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
     key_events_.clear();
     if (key_pressed) return;
   }
