@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -23,6 +24,9 @@ constexpr std::chrono::milliseconds kLookAgain{20};
 constexpr const char* kFrameFileVariable = "PSR_TEST_FRAME_FILE";
 constexpr const char* kWindowTitle = "Paper-Scissors-Rock";
 constexpr std::string_view kFrameHeader = "P6\n720 400\n255\n";
+// For the sanitizer builds: leaks of the display's libraries are theirs.
+const std::filesystem::path kLeakSuppressions =
+    std::filesystem::path(__FILE__).parent_path() / "window_lsan.supp";
 
 std::string temp_path(const std::string& name) {
   static int count = 0;
@@ -93,6 +97,7 @@ WindowSession::WindowSession(const XvfbDisplay& display, const WindowSessionOpti
       {"WAYLAND_DISPLAY", std::nullopt},
       {"SDL_AUDIODRIVER", "dummy"},
       {kFrameFileVariable, frame_path_},
+      {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + kLeakSuppressions.string()},
   };
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   const std::string program = program_path();

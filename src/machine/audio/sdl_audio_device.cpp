@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "machine/sdl_settings.hpp"
+
 namespace psr {
 namespace {
-
-void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
 // SDL is used for nothing but this device, so once its audio is let go, SDL as a whole
 // (hints, device lists) is too.
@@ -20,11 +20,7 @@ void release_audio() {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(RenderFunction render, void* context,
                                                      std::size_t buffer_frames) {
-  // Nothing SDL has to say may reach the game's screen.
-  SDL_LogSetOutputFunction(discard_log, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, "Paper Scissors Rock");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
+  apply_sdl_settings();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   const char* driver = SDL_GetCurrentAudioDriver();
   if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {

@@ -10,6 +10,7 @@
 #include "machine/posix/host_clock.hpp"
 #include "machine/posix/host_system.hpp"
 #include "machine/posix/signals.hpp"
+#include "machine/sdl_settings.hpp"
 #include "machine/window/frame_file.hpp"
 
 namespace psr {
@@ -68,9 +69,7 @@ bool WindowMachine::open(std::string& error) {
     error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
-  // Signals keep their own meaning: SDL would turn SIGINT and SIGTERM into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, "Paper Scissors Rock");
+  apply_sdl_settings();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The picture goes to the window's own surface (shared memory on X11): a 3D renderer
   // would cost tens of megabytes and a thread per core for a 720 x 400 picture.
