@@ -13,7 +13,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
     clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
-    xvfb xdotool                                           # the window's end-to-end tests
+    xvfb xdotool libx11-dev                                # the window's end-to-end tests
   )
 fi
 

@@ -24,9 +24,10 @@ constexpr std::chrono::milliseconds kLookAgain{20};
 constexpr const char* kFrameFileVariable = "PSR_TEST_FRAME_FILE";
 constexpr const char* kWindowTitle = "Paper-Scissors-Rock";
 constexpr std::string_view kFrameHeader = "P6\n720 400\n255\n";
-// For the sanitizer builds: leaks of the display's libraries are theirs.
+// For the sanitizer builds: leaks of the display's libraries are theirs, and the program's
+// standard error is compared, so the suppressions used are not listed there.
 const std::filesystem::path kLeakSuppressions =
-    std::filesystem::path(__FILE__).parent_path() / "window_lsan.supp";
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "sanitizers" / "lsan.supp";
 
 std::string temp_path(const std::string& name) {
   static int count = 0;
