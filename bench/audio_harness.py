@@ -1,0 +1,482 @@
+# Shared machinery of the audio benchmark scripts (audio_dropouts, audio_figures): a
+# private PulseAudio server with a float32 null sink, a bounded CPU load, a recorder of the
+# sink's monitor that knows when each sample was made, the game in a pseudo-terminal, and
+# readings of /proc. Python 3 standard library only.
+#
+# Debian packages: python3, pulseaudio, pulseaudio-utils (parecord, pactl).
+import array
+import atexit
+import fcntl
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+RATE = 48000
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+# Screen texts that mark where the game is; the renderer sends only what changed, and each
+# of these is redrawn whenever its screen comes back.
+TITLE = b"Would You Like To Play"
+PRESS_A_KEY = b"Press a Key to Play"
+MENU = b"(P/S/R)"
+RESULT = b"You chose"
+FAREWELL = b"Good Bye"
+VERDICTS = {b"You WON": "win", b"try again": "lose", b"No Winner": "tie"}
+# The primary device attributes query and a plain VT220's answer, as a real terminal gives.
+DEVICE_ATTRIBUTES_QUERY = b"\x1b[c"
+DEVICE_ATTRIBUTES_ANSWER = b"\x1b[?62;22c"
+
+
+class PulseServer:
+    """A PulseAudio server of our own: its own runtime directory, home and socket, with one
+    float32 null sink, so that nothing of any other server is touched."""
+
+    SINK = "psr_bench_sink"
+    # An idle sink is suspended, as on a desktop. It matters for more than realism: an idle
+    # null sink that nobody records renders seconds of silence ahead, and a stream that
+    # arrives then waits for that silence to pass before it is heard.
+    SUSPEND_AFTER_S = 1
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="psr-bench-pulse-")
+        os.chmod(self.dir, 0o700)
+        self.socket = os.path.join(self.dir, "native")
+        self.client_config = os.path.join(self.dir, "client.conf")
+        with open(self.client_config, "w") as config:
+            config.write("autospawn = no\n")
+        self.log = open(os.path.join(self.dir, "server.log"), "w")
+        command = [
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+            "--disable-shm=yes", "--use-pid-file=no", "--system=no", "--log-target=stderr",
+            "-L", f"module-null-sink sink_name={self.SINK} format=float32le rate={RATE} "
+            "channels=2",
+            "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+            "-L", f"module-suspend-on-idle timeout={self.SUSPEND_AFTER_S}",
+        ]
+        self.process = subprocess.Popen(command, env=self._server_env(), stdout=self.log,
+                                        stderr=self.log, stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while subprocess.run(["pactl", "info"], env=self.client_env(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError(f"pulseaudio did not start; see {self.log.name}")
+            time.sleep(0.05)
+        self.wait_suspended()
+
+    def wait_suspended(self, timeout=10):
+        deadline = time.monotonic() + timeout
+        while self.sink_state() != "SUSPENDED":
+            if time.monotonic() > deadline:
+                raise RuntimeError("the sink does not go idle")
+            time.sleep(0.05)
+
+    def sink_state(self):
+        listing = subprocess.run(["pactl", "list", "sinks", "short"], env=self.client_env(),
+                                 capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            fields = line.split()
+            if len(fields) >= 5 and fields[1] == self.SINK:
+                return fields[-1]
+        return None
+
+    def _server_env(self):
+        env = clean_env()
+        env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.dir, XDG_CONFIG_HOME=self.dir)
+        return env
+
+    def client_env(self):
+        """What a client needs to reach this server and no other."""
+        env = clean_env()
+        env.update(XDG_RUNTIME_DIR=self.dir, PULSE_SERVER=f"unix:{self.socket}",
+                   PULSE_CLIENTCONFIG=self.client_config)
+        return env
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def clean_env():
+    """The environment without anything that leads to another audio server or display."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("PULSE_", "PIPEWIRE_", "SDL_", "XDG_", "DBUS_"))
+           and k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    return env
+
+
+def no_server_env():
+    """A client environment in which no audio server answers: a private runtime directory
+    and a socket that does not exist."""
+    directory = tempfile.mkdtemp(prefix="psr-bench-noserver-")
+    atexit.register(shutil.rmtree, directory, True)
+    config = os.path.join(directory, "client.conf")
+    with open(config, "w") as file:
+        file.write("autospawn = no\n")
+    env = clean_env()
+    env.update(XDG_RUNTIME_DIR=directory, PULSE_SERVER=f"unix:{directory}/absent",
+               PULSE_CLIENTCONFIG=config)
+    return env
+
+
+class Load:
+    """Busy loops on `count` processes, each ending by itself after `seconds`."""
+
+    def __init__(self, count, seconds):
+        code = ("import time\nend = time.monotonic() + %f\n"
+                "while time.monotonic() < end:\n    pass\n" % seconds)
+        self.processes = [subprocess.Popen([sys.executable, "-c", code])
+                          for _ in range(count)]
+        self.count = count
+
+    def stop(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+        for process in self.processes:
+            process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def half_the_cores():
+    return max(1, (os.cpu_count() or 2) // 2)
+
+
+class TimedStream:
+    """Reads a byte stream on a thread, remembering when each piece arrived."""
+
+    def __init__(self, read):
+        self._read = read
+        self.data = bytearray()
+        self.stamps = []  # (monotonic time, total bytes read by then)
+        self._condition = threading.Condition()
+        self.closed = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while True:
+            try:
+                piece = self._read()
+            except OSError:
+                piece = b""
+            now = time.monotonic()
+            with self._condition:
+                if not piece:
+                    self.closed = True
+                    self._condition.notify_all()
+                    return
+                self.data += piece
+                self.stamps.append((now, len(self.data)))
+                self._condition.notify_all()
+            self.on_piece(piece)
+
+    def on_piece(self, piece):
+        pass
+
+    def wait_for(self, marker, start, timeout):
+        """(arrival time, end offset) of the first `marker` at or after offset `start`."""
+        deadline = time.monotonic() + timeout
+        with self._condition:
+            while True:
+                found = self.data.find(marker, start)
+                if found >= 0:
+                    end = found + len(marker)
+                    return next(s for s, total in self.stamps if total >= end), end
+                remaining = deadline - time.monotonic()
+                if self.closed or remaining <= 0:
+                    raise TimeoutError(f"{marker!r} not seen")
+                self._condition.wait(remaining)
+
+    def first_after(self, moment, timeout):
+        """Arrival time of the first piece that came after `moment`."""
+        deadline = time.monotonic() + timeout
+        with self._condition:
+            while True:
+                later = [s for s, _ in self.stamps if s > moment]
+                if later:
+                    return later[0]
+                remaining = deadline - time.monotonic()
+                if self.closed or remaining <= 0:
+                    raise TimeoutError("nothing arrived")
+                self._condition.wait(remaining)
+
+    def join(self, timeout=None):
+        self._thread.join(timeout)
+
+
+class Recorder:
+    """Records the null sink's monitor (mono float32) and maps its samples to the monotonic
+    clock. Each piece is stamped when it arrives; since a piece arrives after its samples
+    were made, the earliest (arrival - samples so far / rate) over the whole recording is
+    the best estimate of when sample 0 was made. The monitor runs ahead of the sink's clock
+    by at most the recorder's latency, which bounds the error."""
+
+    def __init__(self, server, latency_ms=5):
+        self.latency_ms = latency_ms
+        self.process = subprocess.Popen(
+            ["parecord", "--raw", f"--device={server.SINK}.monitor", "--format=float32le",
+             f"--rate={RATE}", "--channels=1", f"--latency-msec={latency_ms}"],
+            env=server.client_env(), stdout=subprocess.PIPE)
+        self.stream = TimedStream(lambda: self.process.stdout.read1(1 << 16))
+        deadline = time.monotonic() + 5
+        while len(self.stream.data) < RATE * 4 // 10:  # 100 ms
+            if time.monotonic() > deadline:
+                raise RuntimeError("the monitor gives no samples")
+            time.sleep(0.01)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.stream.join()
+        usable = len(self.stream.data) // 4 * 4
+        self.samples = array.array("f")
+        self.samples.frombytes(bytes(self.stream.data[:usable]))
+        self.start_time = min(stamp - total / 4 / RATE for stamp, total in self.stream.stamps)
+        return self.samples
+
+    def index_at(self, when):
+        return max(0, int(round((when - self.start_time) * RATE)))
+
+    def time_at(self, index):
+        return self.start_time + index / RATE
+
+
+class DiskTail:
+    """Follows the file that SDL's disk driver writes (mono float32): polls it every
+    millisecond and takes a piece that appears as one buffer handed to the device at that
+    moment, its first sample played then. A file cut short (the device opened again) starts
+    a new recording."""
+
+    def __init__(self, path):
+        self.path = path
+        self.pieces = []  # (time, samples: array of float)
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        offset, file = 0, None
+        while not self._stop.is_set():
+            try:
+                size = os.stat(self.path).st_size
+            except FileNotFoundError:
+                size = 0
+            if size < offset and file is not None:
+                file.close()
+                offset, file = 0, None
+            if size >= offset + 4:
+                if file is None:
+                    file = open(self.path, "rb")
+                file.seek(offset)
+                data = file.read((size - offset) // 4 * 4)
+                now = time.monotonic()
+                offset += len(data)
+                samples = array.array("f")
+                samples.frombytes(data)
+                self.pieces.append((now, samples))
+            time.sleep(0.001)
+        if file is not None:
+            file.close()
+
+    def first_sound_after(self, moment):
+        """When the first non-zero sample handed out after `moment` was to be played."""
+        for when, samples in self.pieces:
+            if when <= moment:
+                continue
+            for i, value in enumerate(samples):
+                if value != 0.0:
+                    return when + i / RATE
+        return None
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+class Game:
+    """The program under test in an 80 x 25 pseudo-terminal that answers like a terminal."""
+
+    def __init__(self, binary, env):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.master = master
+
+        def controlling_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.start_time = time.monotonic()
+        self.process = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave,
+                                        env=env, start_new_session=True,
+                                        preexec_fn=controlling_terminal, close_fds=True)
+        os.close(slave)
+        self.pid = self.process.pid
+        self.exit_time = None
+        self._exited = threading.Event()
+        threading.Thread(target=self._wait_exit, daemon=True).start()
+        game = self
+
+        class Screen(TimedStream):
+            def on_piece(self, piece):
+                if DEVICE_ATTRIBUTES_QUERY in piece:
+                    game.send(DEVICE_ATTRIBUTES_ANSWER)
+
+        self.screen = Screen(self._read_master)
+        self.offset = 0
+
+    def _read_master(self):
+        select.select([self.master], [], [])
+        return os.read(self.master, 1 << 16)
+
+    def _wait_exit(self):
+        self.process.wait()
+        self.exit_time = time.monotonic()
+        self._exited.set()
+
+    def send(self, keys):
+        """Writes keys to the terminal; returns the time of the write."""
+        now = time.monotonic()
+        os.write(self.master, keys)
+        return now
+
+    def expect(self, marker, timeout=30):
+        """Waits for `marker` after the last one expected; returns when it arrived."""
+        when, self.offset = self.screen.wait_for(marker, self.offset, timeout)
+        return when
+
+    def verdict(self, timeout=10):
+        """The outcome shown by the result screen just expected."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            tail = bytes(self.screen.data[self.offset:])
+            for text, outcome in VERDICTS.items():
+                if text in tail:
+                    return outcome
+            time.sleep(0.005)
+        raise TimeoutError("no verdict")
+
+    def wait_exit(self, timeout=10):
+        if not self._exited.wait(timeout):
+            raise TimeoutError("the program did not end")
+        return self.exit_time
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def cpu_seconds(pid):
+    """utime + stime of the whole process (every thread, ended ones included)."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def context_switches(pid):
+    """Voluntary and involuntary switches summed over the process's live threads."""
+    voluntary = involuntary = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                for line in file:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        involuntary += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return voluntary, involuntary
+
+
+def cpu_ns(pid):
+    """Time on a CPU in ns, summed over the process's live threads (finer than cpu_seconds,
+    but blind to threads that ended in between)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                total += int(file.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def thread_count(pid):
+    return len(os.listdir(f"/proc/{pid}/task"))
+
+
+class Usage:
+    """CPU time and context switches of a process between two readings."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.cpu = cpu_seconds(pid)
+        self.cpu_ns = cpu_ns(pid)
+        self.switches = sum(context_switches(pid))
+        self.time = time.monotonic()
+
+    def since(self, earlier):
+        return {"seconds": self.time - earlier.time, "cpu": self.cpu - earlier.cpu,
+                "cpu_ns": self.cpu_ns - earlier.cpu_ns,
+                "switches": self.switches - earlier.switches}
+
+
+def summary(values, unit="", digits=1):
+    """min / median / max of a list, or '-' when it is empty."""
+    if not values:
+        return "-"
+    ordered = sorted(values)
+    middle = ordered[len(ordered) // 2] if len(ordered) % 2 else (
+        ordered[len(ordered) // 2 - 1] + ordered[len(ordered) // 2]) / 2
+    text = lambda v: f"{v:.{digits}f}"
+    if len(ordered) == 1:
+        return text(ordered[0]) + unit
+    return f"{text(ordered[0])} / {text(middle)} / {text(ordered[-1])}{unit}"
+
+
+def table(rows, headers):
+    widths = [max(len(str(row[i])) for row in rows + [headers]) for i in range(len(headers))]
+    lines = ["  ".join(str(h).ljust(w) for h, w in zip(headers, widths))]
+    lines.append("  ".join("-" * w for w in widths))
+    for row in rows:
+        lines.append("  ".join(str(c).ljust(w) for c, w in zip(row, widths)))
+    return "\n".join(lines)
