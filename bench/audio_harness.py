@@ -411,33 +411,23 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
-def context_switches(pid):
-    """Voluntary and involuntary switches summed over the process's live threads."""
-    voluntary = involuntary = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/status") as file:
-                for line in file:
-                    if line.startswith("voluntary_ctxt_switches"):
-                        voluntary += int(line.split()[1])
-                    elif line.startswith("nonvoluntary_ctxt_switches"):
-                        involuntary += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return voluntary, involuntary
-
-
-def cpu_ns(pid):
-    """Time on a CPU in ns, summed over the process's live threads (finer than cpu_seconds,
-    but blind to threads that ended in between)."""
-    total = 0
+def threads(pid):
+    """Per live thread: (ns on a CPU, voluntary + involuntary context switches)."""
+    out = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                total += int(file.read().split()[0])
-        except FileNotFoundError:
+                ns = int(file.read().split()[0])
+            switches = 0
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                for line in file:
+                    if line.startswith(("voluntary_ctxt_switches",
+                                        "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            out[task] = (ns, switches)
+        except (FileNotFoundError, ProcessLookupError):
             pass
-    return total
+    return out
 
 
 def thread_count(pid):
@@ -445,19 +435,26 @@ def thread_count(pid):
 
 
 class Usage:
-    """CPU time and context switches of a process between two readings."""
+    """CPU time and context switches of a process between two readings. The threads' own
+    counts are exact but those of a thread that ended in between are lost; utime + stime
+    covers every thread but in whole clock ticks. Both fall short of the truth, so the CPU
+    time taken is the larger of the two."""
 
     def __init__(self, pid):
         self.pid = pid
         self.cpu = cpu_seconds(pid)
-        self.cpu_ns = cpu_ns(pid)
-        self.switches = sum(context_switches(pid))
+        self.threads = threads(pid)
         self.time = time.monotonic()
 
     def since(self, earlier):
-        return {"seconds": self.time - earlier.time, "cpu": self.cpu - earlier.cpu,
-                "cpu_ns": self.cpu_ns - earlier.cpu_ns,
-                "switches": self.switches - earlier.switches}
+        ns = switches = 0
+        for task, (task_ns, task_switches) in self.threads.items():
+            before_ns, before_switches = earlier.threads.get(task, (0, 0))
+            ns += task_ns - before_ns
+            switches += task_switches - before_switches
+        return {"seconds": self.time - earlier.time,
+                "cpu": max(self.cpu - earlier.cpu, ns / 1e9), "switches": switches,
+                "threads ended": len(earlier.threads.keys() - self.threads.keys())}
 
 
 def summary(values, unit="", digits=1):
