@@ -4,6 +4,7 @@
 
 #include "frame/program.hpp"
 #include "frame/window_start.hpp"
+#include "machine/posix/host_facts.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 #include "machine/window/window_machine.hpp"
@@ -25,13 +26,15 @@ int main(int argc, char* argv[]) {
       return 2;
     }
   }
+  const psr::SystemFacts facts =
+      psr::posix::host_facts(psr::kProgramMemoryNeed, psr::kSettingNames);
   if (window || (!psr::terminal_attached() && psr::display_named())) {
-    return psr::run_in_window(request);
+    return psr::run_in_window(request, facts);
   }
   if (!psr::terminal_attached()) {
     std::fputs("psr: standard input and output must be a terminal\n", stderr);
     return 1;
   }
   psr::TerminalMachine machine;
-  return psr::start_program(machine);
+  return psr::start_program(machine, facts);
 }

@@ -20,12 +20,12 @@ Setting setting_value(const std::optional<std::string>& value) {
   }
 }
 
-Settings read_settings(Machine& machine) {
+Settings read_settings(const SystemFacts& facts) {
   return {
-      .coprocessor = setting_value(machine.environment("87")),
-      .snow_check = setting_value(machine.environment("CGASNOWCHK")),
-      .vga = setting_value(machine.environment("VGA")),
-      .enhanced_keyboard = setting_value(machine.environment("101KEY")),
+      .coprocessor = setting_value(facts.setting("87")),
+      .snow_check = setting_value(facts.setting("CGASNOWCHK")),
+      .vga = setting_value(facts.setting("VGA")),
+      .enhanced_keyboard = setting_value(facts.setting("101KEY")),
   };
 }
 

@@ -7,7 +7,10 @@
 //   "VGA"         VGA without probing       - no effect: the display is always 80 x 25
 //   "101KEY"      enhanced keyboard functions; no = the standard functions, which do not
 //                 deliver the keys only an enhanced keyboard has
-#include "machine/machine.hpp"
+#include <optional>
+#include <string>
+
+#include "machine/system_facts.hpp"
 
 namespace psr {
 
@@ -21,6 +24,6 @@ struct Settings {
 };
 
 Setting setting_value(const std::optional<std::string>& value);
-Settings read_settings(Machine& machine);
+Settings read_settings(const SystemFacts& facts);
 
 }  // namespace psr

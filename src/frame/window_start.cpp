@@ -20,7 +20,7 @@ int refuse(const std::string& line) {
 
 }  // namespace
 
-int run_in_window(const WindowRequest& request) {
+int run_in_window(const WindowRequest& request, const SystemFacts& facts) {
   TextModeFontLoad load = load_text_mode_font(request.font_path);
   if (!load.font) {
     if (request.font_path) return refuse("cannot use the font " + load.path + ": " + load.error);
@@ -33,7 +33,7 @@ int run_in_window(const WindowRequest& request) {
   WindowMachine machine(std::move(*load.font), options);
   std::string error;
   if (!machine.open(error)) return refuse(error);
-  const int status = start_program(machine);
+  const int status = start_program(machine, facts);
   machine.show_until_dismissed();
   return status;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/system_facts.hpp"
 #include "machine/window/picture_fit.hpp"
 
 namespace psr {
@@ -15,6 +16,6 @@ struct WindowRequest {
 
 // The process's exit status. When no font can be read or no window opened, says why in
 // one line on standard error and answers 1.
-int run_in_window(const WindowRequest& request);
+int run_in_window(const WindowRequest& request, const SystemFacts& facts);
 
 }  // namespace psr

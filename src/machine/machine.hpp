@@ -3,16 +3,14 @@
 // Above this interface all code is deterministic; the terminal machine drives a real
 // terminal and audio device, the simulated machine (tests) runs on virtual time.
 //
-// Threads: every member is called from the program's one thread. The two handlers that
-// the program installs are called back only as documented on them.
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
+// What the system answers once at start (version, memory, environment) is not asked of
+// the machine: it comes as SystemFacts.
+//
+// Threads: every member is called from the program's one thread, and so is the keyboard
+// handler it calls back.
 #include "machine/cycles.hpp"
 #include "machine/key_event.hpp"
+#include "machine/speaker.hpp"
 #include "machine/video_memory.hpp"
 
 namespace psr {
@@ -25,26 +23,6 @@ class KeyboardHandler {
 
  protected:
   ~KeyboardHandler() = default;
-};
-
-// What the tone tick handler tells the output after each tick.
-struct ToneTickResult {
-  std::uint16_t divisor;  // channel 2 divisor: tone of 1,193,180 / divisor Hz; <= 36 silent
-  bool output_on;         // false: the output switches itself off after this tick
-  // Whether the program's wait should look again: something it may be waiting for has
-  // changed at this tick. Ticks that only count down leave it asleep.
-  bool wake_program = true;
-};
-
-// The fast timer interrupt while the tone output is on: called once per tone tick
-// (2048 cycles) on the output's own thread (the audio callback), never concurrently with
-// itself. It must not block, lock or allocate.
-class ToneTickHandler {
- public:
-  virtual ToneTickResult on_tone_tick() noexcept = 0;
-
- protected:
-  ~ToneTickHandler() = default;
 };
 
 class Machine {
@@ -70,28 +48,14 @@ class Machine {
 
   virtual void set_keyboard_handler(KeyboardHandler* handler) = 0;
 
-  // Shows the display, then sleeps until a key event has been delivered, tone ticks have
-  // run, or `deadline` (machine time) has come. It may return early; callers re-check
-  // what they wait for. Never spins.
+  // Shows the display, then sleeps until a key event has been delivered or `deadline`
+  // (machine time) has come. It may return early; callers re-check what they wait for.
+  // Never spins.
   virtual void wait_until(Cycles deadline) = 0;
 
-  // Switches the tone output on: the handler is called every tone tick from one tone
-  // tick after this call until it answers output_on = false or stop_tone_output() is
-  // called. Starting an output that is already on changes nothing.
-  virtual void start_tone_output(ToneTickHandler& handler) = 0;
-  // Switches it off; no tick runs after this returns.
-  virtual void stop_tone_output() = 0;
-  // Whether the output is on (it turns itself off when the handler says so).
-  virtual bool tone_output_on() = 0;
-
-  // The operating system's major version.
-  virtual int os_major_version() = 0;
-  // An environment setting by exact name; nothing when it is not set.
-  virtual std::optional<std::string> environment(const char* name) = 0;
-  // Writes to the process's standard output (the refusal texts).
-  virtual void write_standard_output(std::string_view text) = 0;
-  // Whether `bytes` of memory can be had at start ("Program too big" otherwise).
-  virtual bool memory_available(std::size_t bytes) = 0;
+  // Timer channel 2 and the speaker. Machine time is the one clock: the tone queue runs
+  // its ticks from it and gives the speaker each change ahead of its instant.
+  virtual Speaker& speaker() = 0;
 };
 
 }  // namespace psr

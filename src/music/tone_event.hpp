@@ -4,10 +4,9 @@
 // is silent for silence_ticks, and the next event follows on the very next tick.
 #include <cstdint>
 
-namespace psr {
+#include "machine/speaker.hpp"
 
-// A divisor of this or less gives 33,144 Hz or more, above hearing: the output is silent.
-inline constexpr std::uint16_t kSilentDivisor = 36;
+namespace psr {
 
 struct ToneEvent {
   std::uint16_t divisor;        // the tone is 1,193,180 / divisor Hz

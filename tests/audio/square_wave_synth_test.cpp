@@ -92,19 +92,22 @@ std::vector<AudioUnits> edges_from(AudioUnits first, std::vector<std::uint64_t> 
 }
 
 // Every edge where the timer would put it, to a small fraction of one timer cycle
-// (0.04 samples): the halves of an odd divisor, a tone starting between two samples, and
-// a new divisor that the timer loads only when the half-cycle in progress ends.
+// (0.04 samples): the halves of an odd divisor, a tone starting between two samples (from
+// the middle of its high half, so that it swings evenly about zero), and a new divisor
+// that the timer loads only when the half-cycle in progress ends.
 TEST(SquareWaveSynth, EdgesFallOnTheirTimerCycles) {
   const AudioUnits start = at_cycle(100, 0) + 12'345;  // between two samples
   const AudioUnits change = start + 3 * 9039 * kUnitsPerCycle + 2000 * kUnitsPerCycle;
   const std::vector<EdgeCase> cases = {
-      {"even divisor", {{start, 18078}}, edges_from(start, {9039, 9039, 9039, 9039, 9039})},
+      {"even divisor, from the middle of its high half",
+       {{start, 18078}},
+       edges_from(start, {4519, 9039, 9039, 9039, 9039})},
       {"odd divisor: high half one cycle longer",
        {{start, 12761}},
-       edges_from(start, {6381, 6380, 6381, 6380, 6381, 6380})},
+       edges_from(start, {3190, 6380, 6381, 6380, 6381, 6380})},
       {"new divisor loaded at the end of the half-cycle",
        {{start, 18078}, {change, 9643}},
-       edges_from(start, {9039, 9039, 9039, 9039, 4822, 4821, 4822, 4821})},
+       edges_from(start, {4519, 9039, 9039, 9039, 4822, 4821, 4822, 4821})},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,8 +137,8 @@ TEST(SquareWaveSynth, SilentDivisorsGiveExactZeros) {
 
     const AudioUnits stop = at_cycle(1000, 5);
     const std::vector<float> faded = render({{at_cycle(10, 0), 1129}, {stop, divisor}}, 4000);
-    const auto silent_from =
-        static_cast<std::size_t>(sample_of(stop) + kDelay) + SquareWaveSynth::kRampSamples + 2;
+    const auto silent_from = static_cast<std::size_t>(sample_of(stop) + kDelay) +
+                             SquareWaveSynth::ramp_samples(1129) + 2;
     EXPECT_FALSE(all_zero(std::span(faded).first(silent_from - 1)));
     EXPECT_TRUE(all_zero(std::span(faded).subspan(silent_from)));
   }
@@ -144,7 +147,7 @@ TEST(SquareWaveSynth, SilentDivisorsGiveExactZeros) {
 // A tone that starts from silence, stops, or pauses for one tick does so without a click:
 // between the wave's own edges the output never jumps by more than a small fraction of its
 // height (a hard start would jump by a third of full scale within two samples). The lowest
-// note, whose first edge comes 364 samples after its start, shows the envelope alone.
+// note, whose first edge comes 182 samples after its start, shows the fade alone.
 TEST(SquareWaveSynth, TonesStartAndStopWithoutClicks) {
   constexpr std::uint16_t kLow = 18078;
   constexpr double kMaxJump = 0.01;
@@ -152,18 +155,51 @@ TEST(SquareWaveSynth, TonesStartAndStopWithoutClicks) {
   const AudioUnits start = at_cycle(s, 0) + 777;
   const AudioUnits stop = start + 100 * kUnitsPerSample;
 
-  const std::vector<float> onset = render({{start, kLow}}, 2000);
+  const std::vector<float> onset = render({{start, kLow}}, 6000);
   EXPECT_EQ(onset[s], 0.0f);
-  EXPECT_LE(max_step(onset, s, s + 360), kMaxJump);
-  EXPECT_NEAR(onset[s + 300], SquareWaveSynth::kAmplitude, 0.01);
+  EXPECT_LE(max_step(onset, s, s + 180), kMaxJump);
+  // Faded in: the high half of its second full cycle at full height.
+  const std::size_t full = s + SquareWaveSynth::ramp_samples(kLow) + 182 + 364 + 100;
+  EXPECT_NEAR(onset[full], SquareWaveSynth::kAmplitude, 0.01);
 
   const std::vector<float> ending = render({{start, kLow}, {stop, 36}}, 2000);
-  EXPECT_LE(max_step(ending, s, s + 360), kMaxJump);
+  EXPECT_LE(max_step(ending, s, s + 180), kMaxJump);
 
   const std::vector<float> rest =
       render({{start, kLow}, {stop, 36}, {stop + kUnitsPerToneTick, kLow}}, 2000);
-  EXPECT_LE(max_step(rest, s, s + 360), kMaxJump);
-  EXPECT_NEAR(rest[s + 330], SquareWaveSynth::kAmplitude, 0.01);
+  EXPECT_LE(max_step(rest, s, s + 180), kMaxJump);
+}
+
+// Below its own pitch a tone carries nothing at its start or end: no pulse of direct
+// current, heard as a thump in low notes. Low-passed by three moving averages of one
+// period (which cancel the tone and all its harmonics), the start and the end of a low, a
+// middle and a high note, ending anywhere in their cycle, stay below -50 dBFS (a full
+// first half-cycle under a 2 ms fade gave -32 dBFS, a hard gate -22).
+TEST(SquareWaveSynth, NotesStartAndEndWithoutAThump) {
+  for (const std::uint16_t divisor : {6379, 2259, 564}) {  // 187, 528, 2116 Hz
+    for (const std::uint64_t end_cycles : {0u, 777u, 3000u}) {
+      SCOPED_TRACE(testing::Message() << "divisor " << divisor << ", ending " << end_cycles);
+      const AudioUnits start = at_cycle(1000, 0) + 12'345;
+      const AudioUnits stop = start + (100 * kCyclesPerToneTick + end_cycles) * kUnitsPerCycle;
+      const std::vector<float> wave = render({{start, divisor}, {stop, 36}}, 24'000);
+      const auto period = static_cast<std::size_t>(
+          std::lround(tone_hz(1) / tone_hz(divisor) * audio_analysis::kSampleRateHz /
+                      audio_analysis::kTimerHz));
+      std::vector<double> low(wave.begin(), wave.end());
+      for (int pass = 0; pass < 3; ++pass) {
+        std::vector<double> averaged(low.size());
+        double sum = 0.0;
+        for (std::size_t i = 0; i < low.size(); ++i) {
+          sum += low[i] - (i >= period ? low[i - period] : 0.0);
+          averaged[i] = sum / static_cast<double>(period);
+        }
+        low = averaged;
+      }
+      const double peak = *std::max_element(
+          low.begin(), low.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+      EXPECT_LT(20 * std::log10(std::abs(peak)), -50.0);
+    }
+  }
 }
 
 }  // namespace

@@ -83,7 +83,11 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
   ASSERT_TRUE(session.wait_for_text(5, 8, "Would You Like"));
   session.send("y");
   ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 15s));
-  session.read_for(300ms);  // the last note's silence and the output's idle time
+  // The disk driver writes more slowly than real time (by 3 %, more on a busy machine), so
+  // its stream trails the game's clock further and further: the tune is in the file some
+  // time after the game has played it. Each note keeps its length in samples.
+  ASSERT_TRUE(session.wait_until([&] { return hear(read_samples(path)).size() >= 6; }, 15s));
+  session.read_for(300ms);  // the last note's fade
   session.send(" ");
   ASSERT_TRUE(session.wait_for_text(2, 19, "Welcome"));
   session.send("q");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/program.hpp"
+#include "support/plain_facts.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
@@ -52,7 +53,7 @@ const std::vector<std::uint16_t> kWinTuneNotes = {2259, 2259, 2259, 3013, 1807, 
 TEST(CtrlBreak, DuringTheTuneItPlaysOnThePauseRunsFullThenTheMenuClears) {
   SimulatedMachine machine;
   game_up_to_a_win(machine).press_at(kDuringTune, KeyEvent::ctrl_break());
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   EXPECT_EQ(notes_after(machine, kPick), kWinTuneNotes);
   const Cycles handed_back = last_silence_start(machine) - 10 * kCyclesPerToneTick;
   EXPECT_GE(machine.now() - handed_back, 17 * kCyclesPerTimerTick) << "the pause ran its time";
@@ -66,7 +67,7 @@ TEST(CtrlBreak, DuringThePauseItEndsAtOnce) {
   game_up_to_a_win(machine).press_at(during_pause, KeyEvent::ctrl_break());
   machine.look_at(during_pause - 1,
                   [&] { EXPECT_EQ(machine.row_text(12).substr(4, 20), "Paper wraps rock... "); });
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   EXPECT_EQ(notes_after(machine, kPick), kWinTuneNotes);
   EXPECT_TRUE(screen_blank(machine));
   // The pause ends at the next tick boundary; the end then waits one more tick to stop
@@ -78,7 +79,7 @@ TEST(CtrlBreak, AKeyWaitingEndsTheProgramAtTheFlushWithTheResultShown) {
   SimulatedMachine machine;
   game_up_to_a_win(machine).press_at(kDuringTune, KeyEvent::ctrl_break());
   machine.type_at(kDuringTune + kSecond / 10, "z");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   EXPECT_EQ(machine.row_text(8).substr(2, 18), "You chose Paper...");
   EXPECT_EQ(machine.pending_key_events(), 0u);
 }

@@ -7,6 +7,7 @@
 #include "frame/error_report.hpp"
 #include "frame/settings.hpp"
 #include "music/music_player.hpp"
+#include "support/plain_facts.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
@@ -38,11 +39,9 @@ TEST(Settings, FirstLetterDecides) {
   for (const auto& c : cases)
     EXPECT_EQ(setting_value(c.value), c.want) << c.value.value_or("(unset)");
 
-  SimulatedMachine machine;
-  machine.set_environment("101KEY", "n");
-  machine.set_environment("VGA", "y");
-  machine.set_environment("87x", "y");  // only the exact name counts
-  const Settings settings = read_settings(machine);
+  SystemFacts facts;
+  facts.environment = {{"101KEY", "n"}, {"VGA", "y"}, {"87x", "y"}};  // only exact names count
+  const Settings settings = read_settings(facts);
   EXPECT_EQ(settings.enhanced_keyboard, Setting::No);
   EXPECT_EQ(settings.vga, Setting::Yes);
   EXPECT_EQ(settings.coprocessor, Setting::NotGiven);
@@ -61,10 +60,12 @@ TEST(ProgramStart, RefusalsInTheirOrderWithNothingElseShown) {
   };
   for (const auto& c : cases) {
     SimulatedMachine machine;
-    machine.set_os_major_version(c.os_version);
-    machine.set_memory_available(c.memory);
-    EXPECT_EQ(start_program(machine), 0);
-    EXPECT_EQ(machine.standard_output(), c.want_output);
+    std::string standard_output;
+    SystemFacts facts = test::plain_facts(&standard_output);
+    facts.os_major_version = c.os_version;
+    facts.memory_available = c.memory;
+    EXPECT_EQ(start_program(machine, facts), 0);
+    EXPECT_EQ(standard_output, c.want_output);
     EXPECT_FALSE(machine.taken_over()) << c.want_output;
     EXPECT_EQ(machine.give_backs(), 0);
   }
@@ -75,7 +76,8 @@ TEST(ProgramStart, StandardKeyboardFunctionsDropEnhancedOnlyKeys) {
   // functions deliver it.
   for (const char* setting : {"yes", "no"}) {
     SimulatedMachine machine;
-    machine.set_environment("101KEY", setting);
+    SystemFacts facts = test::plain_facts();
+    facts.environment = {{"101KEY", setting}};
     machine.press_at(kSecond, KeyEvent::extended(0x4E));
     const bool standard = setting[0] == 'n';
     if (standard) {
@@ -84,7 +86,7 @@ TEST(ProgramStart, StandardKeyboardFunctionsDropEnhancedOnlyKeys) {
       });
       machine.type_at(3 * kSecond, "n");
     }
-    EXPECT_EQ(start_program(machine), 0);
+    EXPECT_EQ(start_program(machine, facts), 0);
     EXPECT_EQ(machine.row_text(10).substr(4, 8), "Thanks F") << setting;
     EXPECT_EQ(machine.pending_key_events(), 0u) << setting;
   }
@@ -161,7 +163,7 @@ TEST(ProgramEnd, BackgroundMusicIsHeardToItsEndThenTheOutputStops) {
   // All three quarter notes, silences included, then the output off.
   EXPECT_GE(machine.now() - queued_at, 3 * 145 * kCyclesPerToneTick);
   EXPECT_EQ(machine.tone_changes().back().divisor, 0);
-  EXPECT_FALSE(machine.tone_output_on());
+  EXPECT_FALSE(machine.speaker_on());
   EXPECT_EQ(machine.give_backs(), 1);
 }
 

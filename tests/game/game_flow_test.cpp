@@ -5,6 +5,7 @@
 #include "frame/program.hpp"
 #include "game/game_steps.hpp"
 #include "support/screens.hpp"
+#include "support/plain_facts.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
@@ -43,7 +44,7 @@ TEST(GameFlow, TitleRefusesOtherKeysThenLowerCaseNSaysGoodbye) {
       expect_cursor(machine, 5, 63, true, "the cursor waits after the question");
     });
   }
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
   expect_cursor(machine, 11, 1, false, "the cursor rests below the farewell");
   EXPECT_EQ(machine.give_backs(), 1);
@@ -67,7 +68,7 @@ TEST(GameFlow, YesPressAKeyThenMenuKeysAndQuit) {
     expect_cursor(machine, 14, 1, false, "the cursor rests below the menu");
   });
   machine.type_at(kAfterTune + 4 * kSecond, "Q");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
 }
 
@@ -82,7 +83,7 @@ TEST(GameFlow, AnAcceptedTwoByteKeyAtTheMenuRedrawsIt) {
   machine.look_at(kAfterTune + 2 * kSecond,
                   [&] { expect_screen(machine, kMenu, "the menu again"); });
   machine.type_at(kAfterTune + 3 * kSecond, "q");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
   EXPECT_EQ(machine.pending_key_events(), 0u);
 }
@@ -93,7 +94,7 @@ TEST(GameFlow, AModifierAloneEndsThePressAKeyWait) {
   machine.press_at(kAfterTune, KeyEvent::press_only());
   machine.look_at(kAfterTune + kSecond, [&] { expect_screen(machine, kMenu, "the menu"); });
   machine.type_at(kAfterTune + 2 * kSecond, "q");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
 }
 
 TEST(GameFlow, CtrlBreakAtAPromptEndsAtTheNextKeyWithoutTheFarewell) {
@@ -110,7 +111,7 @@ TEST(GameFlow, CtrlBreakAtAPromptEndsAtTheNextKeyWithoutTheFarewell) {
       expect_screen(machine, at_menu ? kMenu : kTitle, "the break shows nothing");
     });
     machine.type_at(at + kSecond, "q");  // not examined: the program ends first
-    EXPECT_EQ(start_program(machine), 0);
+    EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
     expect_screen(machine, at_menu ? kMenu : kTitle, "no farewell after a break");
     EXPECT_EQ(machine.give_backs(), 1);
   }
@@ -121,7 +122,7 @@ TEST(GameFlow, CtrlCIsAnOrdinaryRefusedKey) {
   machine.press_at(1 * kSecond, KeyEvent::character(3));
   machine.look_at(2 * kSecond, [&] { expect_cursor(machine, 5, 63, true, "still asking"); });
   machine.type_at(3 * kSecond, "n");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
 }
 
@@ -136,7 +137,7 @@ TEST(GameFlow, KeysTypedDuringTheOpeningTuneWaitForTheMenu) {
   // This press ends the wait; the one key read after it is the oldest, "a", so "q" is
   // the first key the menu sees.
   machine.type_at(kAfterTune + kSecond, "x");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
 }
 
@@ -144,7 +145,7 @@ TEST(GameFlow, CtrlBreakDuringPressAKeyEndsAtTheMenusFirstPrint) {
   SimulatedMachine machine;
   machine.type_at(1 * kSecond, "y");
   machine.press_at(kAfterTune, KeyEvent::ctrl_break());
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, Screen{}, "the menu screen cleared and nothing printed");
   EXPECT_EQ(machine.now(), kAfterTune) << "ends at once";
 }

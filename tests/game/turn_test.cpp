@@ -12,6 +12,7 @@
 
 #include "frame/program.hpp"
 #include "support/screens.hpp"
+#include "support/plain_facts.hpp"
 #include "support/simulated_machine.hpp"
 #include "timing/time_of_day.hpp"
 
@@ -139,7 +140,7 @@ void play(const Story& story) {
                     [&machine] { expect_screen(machine, kMenu, "the menu again"); });
   }
   machine.type_at(at, "q");
-  EXPECT_EQ(start_program(machine), 0);
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
   EXPECT_EQ(machine.pending_key_events(), 0u);
 }

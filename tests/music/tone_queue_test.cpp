@@ -65,7 +65,8 @@ struct Rig {
     return since_midnight % kCyclesPerTimerTick == 0;
   }
   void run_until_output_off() {
-    while (machine.tone_output_on()) machine.wait_until(kForever);
+    while (tones.state() != OutputState::Off)
+      machine.wait_until(machine.now() + kCyclesPerToneTick);
   }
 
   test::SimulatedMachine machine;
@@ -176,7 +177,7 @@ TEST(ToneQueue, FinishPlaysEverythingOutThenStopsOnTheNextTimerTick) {
   play_tune("MBT255L64CDE", rig.music, rig.tones);
   rig.tones.finish();
   EXPECT_EQ(rig.tones.state(), OutputState::Off);
-  EXPECT_FALSE(rig.machine.tone_output_on());
+  EXPECT_FALSE(rig.machine.speaker_on());
 
   const Cycles origin = rig.first_change_to(1129, 0);
   std::vector<TickChange> timeline = rig.changes_from(0, origin);
@@ -200,7 +201,7 @@ TEST(ToneQueue, ResetCutsPlayingMusicOnTheNextTimerTickAndEmptiesTheQueue) {
   rig.tones.reset();
   EXPECT_EQ(rig.tones.state(), OutputState::Off);
   EXPECT_EQ(rig.tones.waiting(), 0U);
-  EXPECT_FALSE(rig.machine.tone_output_on());
+  EXPECT_FALSE(rig.machine.speaker_on());
   ASSERT_EQ(rig.machine.tone_changes().size(), from + 1);
   const test::ToneChange off = rig.machine.tone_changes().back();
   EXPECT_EQ(off.divisor, 0);
@@ -254,7 +255,7 @@ TEST(ToneQueue, EachEventSoundsForExactlyItsTicksWithoutGaps) {
   const Cycles origin = rig.first_change_to(1000, 0);
   EXPECT_EQ(rig.changes_from(0, origin), gapless_timeline(events));
   // The output stays on in Idle, tone silent, until its idle time has run out.
-  EXPECT_TRUE(rig.machine.tone_output_on());
+  EXPECT_TRUE(rig.machine.speaker_on());
   EXPECT_EQ(rig.tones.state(), OutputState::Idle);
 }
 
@@ -286,7 +287,7 @@ TEST(ToneQueue, StorageThatCannotBeHadIsError7AndChangesNothing) {
     EXPECT_EQ(error.code, kErrorNoStorage);
   }
   EXPECT_EQ(starved.state(), OutputState::Off);
-  EXPECT_FALSE(rig.machine.tone_output_on());
+  EXPECT_FALSE(rig.machine.speaker_on());
   EXPECT_TRUE(rig.machine.tone_changes().empty());
   EXPECT_EQ(rig.machine.now(), 0U);
 }

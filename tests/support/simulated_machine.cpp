@@ -29,8 +29,39 @@ std::string SimulatedMachine::row_text(int row) const {
 }
 
 void SimulatedMachine::give_back() {
-  stop_tone_output();
   ++give_backs_;
+}
+
+std::vector<ToneChange> SimulatedMachine::tone_changes() const {
+  std::vector<ToneChange> heard;
+  std::uint16_t sounding = kSpeakerOff;
+  for (const SpeakerChange& change : sent_) {
+    if (change.at > now_) break;
+    if (change.divisor == sounding) continue;
+    sounding = change.divisor;
+    heard.push_back(change);
+  }
+  return heard;
+}
+
+bool SimulatedMachine::speaker_on() const {
+  const std::vector<ToneChange> heard = tone_changes();
+  return !heard.empty() && heard.back().divisor != kSpeakerOff;
+}
+
+void SimulatedMachine::change(Cycles at, std::uint16_t divisor) {
+  // The speaker is told ahead: a change for an instant already past would be heard late.
+  if (at < now_) ADD_FAILURE() << "a change for cycle " << at << " came at cycle " << now_;
+  if (!sent_.empty() && at < sent_.back().at) {
+    ADD_FAILURE() << "a change for cycle " << at << " after one for " << sent_.back().at;
+  }
+  if (!sent_.empty() && sent_.back().at == at) sent_.pop_back();
+  sent_.push_back({at, divisor});
+}
+
+void SimulatedMachine::withdraw_from(Cycles from) {
+  if (from < now_) ADD_FAILURE() << "withdrew from cycle " << from << " at cycle " << now_;
+  std::erase_if(sent_, [from](const SpeakerChange& change) { return change.at >= from; });
 }
 
 bool SimulatedMachine::deliver_due_keys() {
@@ -53,58 +84,19 @@ void SimulatedMachine::run_due_looks() {
 }
 
 void SimulatedMachine::wait_until(Cycles deadline) {
-  // Sleeps on, as the real wait does, until a key, a tick that asks the program to look
-  // again, or the deadline.
+  // Sleeps on, as the real wait does, until a key or the deadline.
   for (;;) {
     run_due_looks();
     if (deliver_due_keys()) return;
     Cycles next = deadline;
     if (!script_.empty()) next = std::min(next, script_.begin()->first);
     if (!looks_.empty()) next = std::min(next, looks_.begin()->first);
-    if (tone_handler_ != nullptr) next = std::min(next, next_tone_tick_);
     if (next == kForever) throw SimulationStalled("waiting for ever with nothing scripted");
     if (next > kTimeLimit) throw SimulationStalled("virtual time limit passed");
     now_ = std::max(now_, next);
-    bool woken = now_ >= deadline;
-    if (tone_handler_ != nullptr && next_tone_tick_ <= now_) woken = run_tone_tick() || woken;
     run_due_looks();
-    if (deliver_due_keys() || woken) return;
+    if (deliver_due_keys() || now_ >= deadline) return;
   }
-}
-
-void SimulatedMachine::start_tone_output(ToneTickHandler& handler) {
-  if (tone_handler_ != nullptr) return;
-  tone_handler_ = &handler;
-  next_tone_tick_ = now_ + kCyclesPerToneTick;
-}
-
-void SimulatedMachine::stop_tone_output() {
-  if (tone_handler_ == nullptr) return;
-  tone_handler_ = nullptr;
-  divisor_ = 0;
-  tone_changes_.push_back({now_, 0});
-}
-
-bool SimulatedMachine::run_tone_tick() {
-  const ToneTickResult result = tone_handler_->on_tone_tick();
-  if (!result.output_on) {
-    tone_handler_ = nullptr;
-    divisor_ = 0;
-    tone_changes_.push_back({now_, 0});
-    return true;
-  }
-  if (result.divisor != divisor_) {
-    divisor_ = result.divisor;
-    tone_changes_.push_back({now_, divisor_});
-  }
-  next_tone_tick_ += kCyclesPerToneTick;
-  return result.wake_program;
-}
-
-std::optional<std::string> SimulatedMachine::environment(const char* name) {
-  const auto it = environment_.find(name);
-  if (it == environment_.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace psr::test

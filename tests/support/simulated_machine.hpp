@@ -1,13 +1,12 @@
 #pragma once
 // SimulatedMachine: the Machine on virtual time, for tests. Time is counted in timer input
 // cycles and only moves inside wait_until(), straight to the next thing that happens: a
-// scripted key event, a tone tick, or the deadline. Key events are scripted at chosen
-// instants; the display is read straight from the video memory; every divisor change of
-// the tone output is recorded with its instant.
+// scripted key event or the deadline. Key events are scripted at chosen instants; the
+// display is read straight from the video memory; the speaker's changes are heard as
+// their instants come, and what was heard is recorded.
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,13 +20,10 @@ struct SimulationStalled : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct ToneChange {
-  Cycles at;              // instant of the tone tick that changed it
-  std::uint16_t divisor;  // 0 when the output switched off
-  friend bool operator==(const ToneChange&, const ToneChange&) = default;
-};
+// A change of the speaker as heard: divisor kSpeakerOff when the output switched off.
+using ToneChange = SpeakerChange;
 
-class SimulatedMachine final : public Machine {
+class SimulatedMachine final : public Machine, public Speaker {
  public:
   // Virtual time limit: a program still running after this much is taken as hung.
   static constexpr Cycles kTimeLimit = 2 * 86400 * kCyclesPerSecond;
@@ -48,13 +44,12 @@ class SimulatedMachine final : public Machine {
   // Runs `look` when virtual time reaches `at` inside a wait (before the keys of that
   // instant), so a test can see the display as the player would then.
   void look_at(Cycles at, std::function<void()> look) { looks_.emplace(at, std::move(look)); }
-  void set_os_major_version(int version) { os_major_version_ = version; }
-  void set_environment(std::string name, std::string value) { environment_[name] = value; }
-  void set_memory_available(bool available) { memory_available_ = available; }
 
-  // What happened.
-  const std::vector<ToneChange>& tone_changes() const { return tone_changes_; }
-  const std::string& standard_output() const { return standard_output_; }
+  // What happened. The speaker's changes heard up to now, each where it changed what
+  // sounds.
+  std::vector<ToneChange> tone_changes() const;
+  // Whether the output is on now.
+  bool speaker_on() const;
   bool taken_over() const { return taken_over_; }
   int give_backs() const { return give_backs_; }
   std::size_t pending_key_events() const { return script_.size(); }
@@ -71,19 +66,15 @@ class SimulatedMachine final : public Machine {
   void present() override {}
   void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
   void wait_until(Cycles deadline) override;
-  void start_tone_output(ToneTickHandler& handler) override;
-  void stop_tone_output() override;
-  bool tone_output_on() override { return tone_handler_ != nullptr; }
-  int os_major_version() override { return os_major_version_; }
-  std::optional<std::string> environment(const char* name) override;
-  void write_standard_output(std::string_view text) override { standard_output_ += text; }
-  bool memory_available(std::size_t) override { return memory_available_; }
+  Speaker& speaker() override { return *this; }
+
+  // Speaker.
+  void change(Cycles at, std::uint16_t divisor) override;
+  void withdraw_from(Cycles from) override;
 
  private:
   bool deliver_due_keys();
   void run_due_looks();
-  // Whether the tick asked the program to look again.
-  bool run_tone_tick();
 
   Cycles now_ = 0;
   Cycles start_since_midnight_ = 12 * 3600 * kCyclesPerSecond;
@@ -91,14 +82,8 @@ class SimulatedMachine final : public Machine {
   std::multimap<Cycles, std::function<void()>> looks_;
   KeyboardHandler* keyboard_ = nullptr;
   VideoMemory video_{};
-  ToneTickHandler* tone_handler_ = nullptr;
-  Cycles next_tone_tick_ = 0;
-  std::uint16_t divisor_ = 0;
-  std::vector<ToneChange> tone_changes_;
-  int os_major_version_ = 6;
-  std::map<std::string, std::string> environment_;
-  std::string standard_output_;
-  bool memory_available_ = true;
+  // Every change the speaker was given and still holds, heard or still to come.
+  std::vector<SpeakerChange> sent_;
   bool taken_over_ = false;
   int give_backs_ = 0;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "machine/posix/host_facts.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 
 namespace psr {
@@ -234,15 +235,21 @@ TEST(TerminalMachineTime, MonotonicCyclesCountFromConstruction) {
   EXPECT_LE(now, cycles_in(after_reading - before_construction) + 1);
 }
 
-TEST(TerminalMachineSystem, AnswersAboutTheSystem) {
-  TerminalMachine machine;
-  EXPECT_GE(machine.os_major_version(), 2);
+TEST(HostFacts, TakeOnlyTheNamedSettingsByExactNameAndAskForTheMemory) {
   setenv("PSR_TEST_SETTING", "Yes", 1);
-  EXPECT_EQ(machine.environment("PSR_TEST_SETTING"), "Yes");
-  EXPECT_EQ(machine.environment("psr_test_setting"), std::nullopt) << "exact name";
+  setenv("psr_test_setting", "No", 1);
+  setenv("PSR_OTHER_SETTING", "No", 1);
+  constexpr std::string_view kNames[] = {"PSR_TEST_SETTING", "PSR_UNSET_SETTING"};
+  const SystemFacts facts = posix::host_facts(640 * 1024, kNames);
+  EXPECT_EQ(facts.environment,
+            (std::map<std::string, std::string, std::less<>>{{"PSR_TEST_SETTING", "Yes"}}));
+  EXPECT_TRUE(facts.memory_available);
+#if !defined(__SANITIZE_ADDRESS__)  // which reports an impossible request as an error
+  EXPECT_FALSE(posix::host_facts(std::size_t{1} << 62, {}).memory_available);
+#endif
   unsetenv("PSR_TEST_SETTING");
-  EXPECT_EQ(machine.environment("PSR_TEST_SETTING"), std::nullopt);
-  EXPECT_TRUE(machine.memory_available(640 * 1024));
+  unsetenv("psr_test_setting");
+  unsetenv("PSR_OTHER_SETTING");
 }
 
 }  // namespace

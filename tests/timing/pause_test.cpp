@@ -38,15 +38,7 @@ class CountingMachine final : public Machine {
     ++waits;
     inner_.wait_until(deadline);
   }
-  void start_tone_output(ToneTickHandler& handler) override { inner_.start_tone_output(handler); }
-  void stop_tone_output() override { inner_.stop_tone_output(); }
-  bool tone_output_on() override { return inner_.tone_output_on(); }
-  int os_major_version() override { return inner_.os_major_version(); }
-  std::optional<std::string> environment(const char* name) override {
-    return inner_.environment(name);
-  }
-  void write_standard_output(std::string_view text) override { inner_.write_standard_output(text); }
-  bool memory_available(std::size_t bytes) override { return inner_.memory_available(bytes); }
+  Speaker& speaker() override { return inner_.speaker(); }
 
  private:
   test::SimulatedMachine& inner_;

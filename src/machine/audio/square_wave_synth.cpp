@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "machine/speaker.hpp"
+
 namespace psr {
 namespace {
 
-constexpr std::uint16_t kSilentDivisor = 36;
 static_assert(SquareWaveSynth::kMinAudibleDivisor > kSilentDivisor);
 
 bool audible(std::uint16_t divisor) {
@@ -16,11 +17,11 @@ bool audible(std::uint16_t divisor) {
 
 }  // namespace
 
-SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(step) {
-  for (std::size_t k = 0; k <= kRampSamples; ++k) {
-    const double x = static_cast<double>(k) / static_cast<double>(kRampSamples);
-    ramp_shape_[k] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
-  }
+SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(step) {}
+
+std::size_t SquareWaveSynth::ramp_samples(std::uint16_t divisor) {
+  const std::size_t periods = kRampPeriods * std::size_t{divisor} * kSampleRateHz;
+  return std::max(kRampSamples, (periods + kCyclesPerSecond - 1) / kCyclesPerSecond);
 }
 
 void SquareWaveSynth::render(std::span<float> out, std::span<const Change> changes) noexcept {
@@ -64,7 +65,7 @@ void SquareWaveSynth::render(std::span<float> out, std::span<const Change> chang
 
 void SquareWaveSynth::apply(const Change& change) noexcept {
   if (!audible(change.divisor)) {
-    if (running_ && ramp_target_ != 0.0f) start_ramp(Ramp::Down);
+    if (running_ && ramp_target_ != 0.0f) start_ramp(Ramp::Down, ramp_samples(loaded_));
     return;
   }
   if (running_) {
@@ -76,9 +77,10 @@ void SquareWaveSynth::apply(const Change& change) noexcept {
     divisor_ = loaded_ = change.divisor;
     add_step(change.at_units, kAmplitude - level_);
     level_ = kAmplitude;
-    next_edge_units_ = change.at_units + (divisor_ + 1u) / 2u * kUnitsPerCycle;
+    // From the middle of the high half-cycle.
+    next_edge_units_ = change.at_units + (divisor_ + 1u) / 4u * kUnitsPerCycle;
   }
-  if (ramp_target_ != 1.0f) start_ramp(Ramp::Up);
+  if (ramp_target_ != 1.0f) start_ramp(Ramp::Up, ramp_samples(change.divisor));
 }
 
 void SquareWaveSynth::edges_until(AudioUnits limit_units, bool inclusive) noexcept {
@@ -125,18 +127,31 @@ void SquareWaveSynth::add_step(AudioUnits at_units, float height) noexcept {
   residual_clear_sample_ = first + kTaps;
 }
 
-void SquareWaveSynth::start_ramp(Ramp ramp) noexcept {
+namespace {
+
+// The raised-cosine shape, 0 at the ramp's start and 1 at its end.
+float ramp_shape(std::size_t position, std::size_t length) {
+  const double x = static_cast<double>(position) / static_cast<double>(length);
+  return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+}
+
+}  // namespace
+
+void SquareWaveSynth::start_ramp(Ramp ramp, std::size_t samples) noexcept {
   // Continue from wherever the gain is now, so a ramp that turns back has no corner.
-  if (ramp_ != Ramp::Steady) gain_ += (ramp_target_ - gain_) * ramp_shape_[ramp_position_];
+  if (ramp_ != Ramp::Steady) {
+    gain_ += (ramp_target_ - gain_) * ramp_shape(ramp_position_, ramp_length_);
+  }
   ramp_ = ramp;
   ramp_target_ = ramp == Ramp::Up ? 1.0f : 0.0f;
   ramp_position_ = 0;
+  ramp_length_ = samples;
 }
 
 float SquareWaveSynth::input_gain() noexcept {
   if (ramp_ == Ramp::Steady) return gain_;
-  const float gain = gain_ + (ramp_target_ - gain_) * ramp_shape_[ramp_position_];
-  if (++ramp_position_ > kRampSamples) {
+  const float gain = gain_ + (ramp_target_ - gain_) * ramp_shape(ramp_position_, ramp_length_);
+  if (++ramp_position_ > ramp_length_) {
     gain_ = ramp_target_;
     ramp_ = Ramp::Steady;
     if (gain_ == 0.0f) silent_since_sample_ = next_sample_;

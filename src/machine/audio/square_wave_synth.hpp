@@ -2,20 +2,26 @@
 // SquareWaveSynth: the speaker as a band-limited model of timer channel 2 in mode 3.
 //
 // Time base: samples of the 48 kHz output, counted from the synth's creation, and the
-// exact units of tick_schedule.hpp (1 sample = 59,659 units, 1 timer cycle = 2,400).
+// exact units of audio_units.hpp (1 sample = 59,659 units, 1 timer cycle = 2,400).
 //
 // The channel's output is high for (divisor + 1) / 2 cycles and low for divisor / 2
 // cycles (equal halves for an even divisor). Every edge is placed at its exact instant in
 // units and drawn as a band-limited step (BandLimitedStep), so the pitch is exactly
 // 1,193,180 / divisor Hz and aliasing stays far below hearing. As on the timer, a new
 // divisor for a sounding tone is loaded at the end of the half-cycle in progress, which
-// keeps the wave's phase continuous from one note to the next. A tone that starts from
-// silence begins with a rising edge at the instant of its change. Divisors of 36 or less
+// keeps the wave's phase continuous from one note to the next. Divisors of 36 or less
 // are the silent divisor, and anything above 19.9 kHz cannot be heard; both give true
 // silence (exact zeros).
 //
-// Tone starts and stops are shaped by raised-cosine gain ramps of kRampSamples, so that
-// neither clicks; a change between two sounding divisors needs no ramp.
+// No start or stop of any pitch clicks or thumps. A tone that starts from silence begins
+// at the middle of its high half-cycle: a rising edge at the instant of its change, the
+// first falling edge a quarter period later, so the wave swings evenly about zero from its
+// first cycle on (a full first half-cycle would add a pulse of direct current, a thump in
+// low notes). It fades in from its start and out from the instant it ends, each over
+// ramp_samples(divisor): at least three whole periods, so that a fade weighs the high and
+// the low half-cycles alike wherever in its cycle the tone ends (the thump of a 187 Hz
+// note, low-passed below its pitch, is -57 dBFS where one-period or 2 ms fades leave
+// -37 and -32). A change between two sounding divisors needs no ramp.
 //
 // The output lags its instants by BandLimitedStep::kDelaySamples (0.67 ms).
 //
@@ -26,8 +32,8 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/audio/audio_units.hpp"
 #include "machine/audio/band_limited_step.hpp"
-#include "machine/audio/tick_schedule.hpp"
 
 namespace psr {
 
@@ -42,7 +48,10 @@ class SquareWaveSynth {
   // Amplitude of the naive square; the band-limited wave's peak stays below -6 dBFS for
   // every note.
   static constexpr float kAmplitude = 0.35f;
-  static constexpr std::size_t kRampSamples = 96;  // 2 ms
+  static constexpr std::size_t kRampSamples = 96;  // 2 ms, the shortest fade
+  static constexpr std::size_t kRampPeriods = 3;
+  // The fades of a tone of `divisor`: kRampPeriods of its periods, at least kRampSamples.
+  static std::size_t ramp_samples(std::uint16_t divisor);
   // The smallest divisor that sounds: 1,193,180 / 60 is 19.9 kHz.
   static constexpr std::uint16_t kMinAudibleDivisor = 60;
 
@@ -64,7 +73,7 @@ class SquareWaveSynth {
   void apply(const Change& change) noexcept;
   void edge() noexcept;
   void add_step(AudioUnits at_units, float height) noexcept;
-  void start_ramp(Ramp ramp) noexcept;
+  void start_ramp(Ramp ramp, std::size_t samples) noexcept;
   float input_gain() noexcept;
   // Runs the oscillator's edges up to `limit_units`, inclusive when `inclusive`.
   void edges_until(AudioUnits limit_units, bool inclusive) noexcept;
@@ -94,9 +103,9 @@ class SquareWaveSynth {
   float gain_ = 0.0f;  // where the ramp in progress started, or the steady gain
   float ramp_target_ = 0.0f;
   std::size_t ramp_position_ = 0;
+  std::size_t ramp_length_ = kRampSamples;
   std::uint64_t silent_since_sample_ = 0;  // when the gain last reached 0
   std::array<float, kGainDelay> gain_delay_{};
-  std::array<float, kRampSamples + 1> ramp_shape_{};
 };
 
 }  // namespace psr

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,13 +26,12 @@ EventWait::~EventWait() {
 bool EventWait::open(int input_fd) noexcept {
   close();
   input_fd_ = input_fd;
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     signal_read_fd_ = pipe_fds[0];
     signal_write_fd_ = pipe_fds[1];
   }
-  if (wake_fd_ < 0 || signal_read_fd_ < 0) {
+  if (signal_read_fd_ < 0) {
     close();
     return false;
   }
@@ -41,26 +39,14 @@ bool EventWait::open(int input_fd) noexcept {
 }
 
 void EventWait::close() noexcept {
-  close_fd(wake_fd_);
   close_fd(signal_read_fd_);
   close_fd(signal_write_fd_);
   input_fd_ = -1;
 }
 
-void EventWait::wake() const noexcept {
-  const int fd = wake_fd_;
-  if (fd < 0) return;
-  const std::uint64_t one = 1;
-  const int saved_errno = errno;
-  // A counter that cannot take more is already awake.
-  [[maybe_unused]] const ssize_t ignored = write(fd, &one, sizeof one);
-  errno = saved_errno;
-}
-
 EventWait::Ready EventWait::wait(std::optional<std::int64_t> timeout_ns) noexcept {
-  std::array<pollfd, 3> fds{{
+  std::array<pollfd, 2> fds{{
       {input_fd_, POLLIN, 0},
-      {wake_fd_, POLLIN, 0},
       {signal_read_fd_, POLLIN, 0},
   }};
   timespec timeout{};
@@ -73,14 +59,8 @@ EventWait::Ready EventWait::wait(std::optional<std::int64_t> timeout_ns) noexcep
   const int count = ppoll(fds.data(), fds.size(), timeout_ns ? &timeout : nullptr, nullptr);
   if (count <= 0) return ready;  // the time ran out, or a signal came (its byte waits)
   ready.input = fds[0].revents != 0;
-  ready.wake = fds[1].revents != 0;
-  ready.signals = fds[2].revents != 0;
+  ready.signals = fds[1].revents != 0;
   return ready;
-}
-
-bool EventWait::take_wake() noexcept {
-  std::uint64_t count = 0;
-  return wake_fd_ >= 0 && read(wake_fd_, &count, sizeof count) == sizeof count && count > 0;
 }
 
 EventWait::Signals EventWait::take_signals() noexcept {

@@ -1,10 +1,8 @@
 #pragma once
-// The program's one sleeping place: ppoll() on the terminal's input, a wake-up counter
-// that the tone output's thread bumps after its ticks, and the pipe on which the signal
-// handlers report SIGWINCH, SIGTSTP and SIGCONT.
+// The program's one sleeping place: ppoll() on the terminal's input and on the pipe on
+// which the signal handlers report SIGWINCH, SIGTSTP and SIGCONT.
 //
-// Owned by the terminal machine; wait() and the take_*() calls are made from the
-// program's thread, wake() from any thread.
+// Owned by the terminal machine; used from the program's thread.
 #include <cstdint>
 #include <optional>
 
@@ -15,7 +13,6 @@ class EventWait {
   // What the last wait() found ready.
   struct Ready {
     bool input = false;    // readable, or hung up / in error: a read() tells which
-    bool wake = false;     // the wake-up counter was bumped
     bool signals = false;  // a signal number is waiting in the pipe
   };
   // The signals reported since the last take_signals().
@@ -30,27 +27,20 @@ class EventWait {
   EventWait(const EventWait&) = delete;
   EventWait& operator=(const EventWait&) = delete;
 
-  // Makes the counter and the pipe; false when the system refuses them.
+  // Makes the pipe; false when the system refuses it.
   bool open(int input_fd) noexcept;
   void close() noexcept;
-  bool is_open() const { return wake_fd_ >= 0; }
 
   // The pipe's write end, for the signal handlers.
   int signal_notify_fd() const { return signal_write_fd_; }
 
-  // Async-signal-safe and lock-free: one write() to the counter.
-  void wake() const noexcept;
-
   // Sleeps until something is ready or `timeout_ns` has passed (none: no limit).
   Ready wait(std::optional<std::int64_t> timeout_ns) noexcept;
 
-  // Resets the counter; true when it had been bumped.
-  bool take_wake() noexcept;
   Signals take_signals() noexcept;
 
  private:
   int input_fd_ = -1;
-  int wake_fd_ = -1;
   int signal_read_fd_ = -1;
   int signal_write_fd_ = -1;
 };

@@ -3,11 +3,6 @@
 #include <ctime>
 
 namespace psr::posix {
-namespace {
-
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-
-}  // namespace
 
 std::int64_t monotonic_ns() {
   timespec time{};

@@ -1,15 +1,14 @@
 #include "machine/terminal/terminal_machine.hpp"
 
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <new>
 #include <string>
 
+#include "machine/posix/host_system.hpp"
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/posix/terminal_restore.hpp"
@@ -17,7 +16,7 @@
 namespace psr {
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using posix::kNsPerSecond;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
@@ -30,30 +29,6 @@ constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kQueries = "\x1b[?u\x1b[c";
 // Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
 constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
-
-std::int64_t clock_ns(clockid_t clock) {
-  timespec time{};
-  clock_gettime(clock, &time);
-  return std::int64_t{time.tv_sec} * kNsPerSecond + time.tv_nsec;
-}
-
-// Exact: whole seconds and the remainder apart, so nothing overflows or drifts.
-Cycles cycles_from_ns(std::int64_t ns) {
-  if (ns <= 0) return 0;
-  const auto seconds = static_cast<Cycles>(ns / kNsPerSecond);
-  const auto rest_ns = static_cast<Cycles>(ns % kNsPerSecond);
-  return seconds * kCyclesPerSecond + rest_ns * kCyclesPerSecond / kNsPerSecond;
-}
-
-// The first nanosecond at which cycles_from_ns() reaches `cycles`; nothing when that lies
-// beyond any clock (kForever).
-std::optional<std::int64_t> ns_from_cycles(Cycles cycles) {
-  const Cycles seconds = cycles / kCyclesPerSecond;
-  const Cycles rest = cycles % kCyclesPerSecond;
-  if (seconds > Cycles{INT64_MAX / kNsPerSecond - 1}) return std::nullopt;
-  const Cycles rest_ns = (rest * kNsPerSecond + kCyclesPerSecond - 1) / kCyclesPerSecond;
-  return static_cast<std::int64_t>(seconds * kNsPerSecond + rest_ns);
-}
 
 ColorMode color_mode_from_environment() {
   const char* colorterm = std::getenv("COLORTERM");
@@ -80,21 +55,17 @@ bool terminal_attached() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-TerminalMachine::TerminalMachine() : start_ns_(clock_ns(CLOCK_MONOTONIC)) {}
+TerminalMachine::TerminalMachine() = default;
 
 TerminalMachine::~TerminalMachine() {
   give_back();
-}
-
-void TerminalMachine::wake_from_tone_output(void* context) noexcept {
-  static_cast<const TerminalMachine*>(context)->events_.wake();
 }
 
 void TerminalMachine::take_over() {
   if (held_) return;
   signal_stack_.emplace();
   renderer_.emplace(color_mode_from_environment());
-  decoder_ = KeyDecoder{keys::terminal_keys(environment("TERM").value_or(""))};
+  decoder_ = KeyDecoder{keys::terminal_keys(posix::environment("TERM").value_or(""))};
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
@@ -102,11 +73,10 @@ void TerminalMachine::take_over() {
   kitty_ = KittyKeyboard::Unknown;
   hold_terminal(HoldFrom::Start, push_into_scrollback(size_) + std::string{kQueries});
 
-  // The output's threads set their own mask, whatever this thread's: every signal acted
-  // on here blocked, so that it reaches this thread, and the faults not, so that a fault
-  // in one of them still gives the terminal back.
-  tone_output_.emplace(&wake_from_tone_output, this);
-  tone_output_->open();
+  // The output's thread sets its own mask, whatever this thread's: every signal acted on
+  // here blocked, so that it reaches this thread, and the faults not, so that a fault in
+  // it still gives the terminal back.
+  tone_output_.start();
 }
 
 void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
@@ -141,33 +111,20 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
 void TerminalMachine::give_back() {
   if (!held_) return;
   held_ = false;
-  if (tone_output_) {
-    tone_output_->stop();
-    tone_output_->close();
-    tone_output_.reset();
-  }
   posix::restore_terminal();
   posix::restore_signal_handlers();
   signal_stack_.reset();
   events_.close();
+  // After the terminal: the player has it back while the last sound plays out.
+  tone_output_.stop();
 }
 
 Cycles TerminalMachine::now() {
-  return cycles_from_ns(monotonic_ns());
-}
-
-std::int64_t TerminalMachine::monotonic_ns() const {
-  return clock_ns(CLOCK_MONOTONIC) - start_ns_;
+  return clock_.now();
 }
 
 Cycles TerminalMachine::cycles_since_local_midnight() {
-  timespec time{};
-  clock_gettime(CLOCK_REALTIME, &time);
-  tm local{};
-  localtime_r(&time.tv_sec, &local);
-  const auto seconds = static_cast<Cycles>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * kCyclesPerSecond +
-         static_cast<Cycles>(time.tv_nsec) * kCyclesPerSecond / kNsPerSecond;
+  return posix::cycles_since_local_midnight();
 }
 
 void TerminalMachine::present() {
@@ -183,9 +140,9 @@ void TerminalMachine::write_terminal(std::string_view bytes) {
 
 void TerminalMachine::wait_until(Cycles deadline) {
   present();
-  const std::optional<std::int64_t> deadline_ns = ns_from_cycles(deadline);
+  const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
   for (;;) {
-    const std::int64_t now_ns = monotonic_ns();
+    const std::int64_t now_ns = clock_.ns();
     std::optional<std::int64_t> timeout_ns;
     if (deadline_ns) {
       if (now_ns >= *deadline_ns) return;
@@ -203,9 +160,7 @@ void TerminalMachine::wait_until(Cycles deadline) {
 
     const posix::EventWait::Ready ready = events_.wait(timeout_ns);
     if (ready.signals) act_on_signals();
-    const bool woken = ready.wake && events_.take_wake();
-    const bool delivered = ready.input && held_ && read_input(monotonic_ns());
-    if (woken || delivered) return;
+    if (ready.input && held_ && read_input(clock_.ns())) return;
   }
 }
 
@@ -268,44 +223,6 @@ void TerminalMachine::act_on_signals() {
 void TerminalMachine::end_on_hang_up() {
   give_back();
   posix::end_process_by_signal(SIGHUP);
-}
-
-void TerminalMachine::start_tone_output(ToneTickHandler& handler) {
-  if (tone_output_) tone_output_->start(handler);
-}
-void TerminalMachine::stop_tone_output() {
-  if (tone_output_) tone_output_->stop();
-}
-bool TerminalMachine::tone_output_on() {
-  return tone_output_ && tone_output_->on();
-}
-
-int TerminalMachine::os_major_version() {
-  utsname name{};
-  if (uname(&name) != 0) return 0;
-  int major = 0;
-  for (const char* digit = name.release; *digit >= '0' && *digit <= '9'; ++digit) {
-    major = major * 10 + (*digit - '0');
-    if (major > 1'000'000) break;
-  }
-  return major;
-}
-
-std::optional<std::string> TerminalMachine::environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-void TerminalMachine::write_standard_output(std::string_view text) {
-  posix::write_fully(STDOUT_FILENO, text.data(), text.size());
-}
-
-bool TerminalMachine::memory_available(std::size_t bytes) {
-  // Asked, not used: nothing is touched, so the system lends it without committing pages.
-  void* block = ::operator new(bytes, std::nothrow);
-  ::operator delete(block);
-  return block != nullptr;
 }
 
 }  // namespace psr

@@ -5,8 +5,8 @@
 // machine's construction; the time of day from CLOCK_REALTIME in the system's time zone.
 // Display: the video memory is rendered to standard output (a VT terminal) whenever the
 // program waits and on present(); keys are read from standard input, decoded and handed
-// to the keyboard handler inside wait_until(). Tones go to the audio output (ToneOutput),
-// whose thread wakes the wait after its ticks.
+// to the keyboard handler inside wait_until(). The speaker is the audio output
+// (ToneOutput), told every change ahead of its instant; it never wakes the program.
 //
 // Construction touches nothing; take_over() takes the terminal and the signals, and
 // give_back() (or any way out: signal, crash, hang-up) gives them back through the one
@@ -19,6 +19,7 @@
 #include "machine/machine.hpp"
 #include "machine/posix/alternate_signal_stack.hpp"
 #include "machine/posix/event_wait.hpp"
+#include "machine/posix/host_clock.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/renderer.hpp"
 
@@ -46,14 +47,7 @@ class TerminalMachine final : public Machine {
   void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
   void wait_until(Cycles deadline) override;
 
-  void start_tone_output(ToneTickHandler& handler) override;
-  void stop_tone_output() override;
-  bool tone_output_on() override;
-
-  int os_major_version() override;
-  std::optional<std::string> environment(const char* name) override;
-  void write_standard_output(std::string_view text) override;
-  bool memory_available(std::size_t bytes) override;
+  Speaker& speaker() override { return tone_output_; }
 
  private:
   // Whether the terminal speaks the kitty keyboard protocol, as its answers tell.
@@ -63,9 +57,6 @@ class TerminalMachine final : public Machine {
     Silent,   // only the device attributes came back
   };
 
-  static void wake_from_tone_output(void* context) noexcept;
-
-  std::int64_t monotonic_ns() const;
   void write_terminal(std::string_view bytes);
   enum class HoldFrom : std::uint8_t { Start, Continue };
   // Raw mode, autowrap off, cursor hidden, standard error away, the restore armed; the
@@ -78,7 +69,7 @@ class TerminalMachine final : public Machine {
   bool dispatch_decoded();
   [[noreturn]] void end_on_hang_up();
 
-  std::int64_t start_ns_ = 0;
+  posix::MonotonicClock clock_;
   int input_fd_ = 0;
   int output_fd_ = 1;
   bool held_ = false;
@@ -92,8 +83,8 @@ class TerminalMachine final : public Machine {
   posix::EventWait events_;
   // The fault handlers' stack on the program's thread while the terminal is held.
   std::optional<posix::AlternateSignalStack> signal_stack_;
-  // Made by take_over(), so that constructing the machine starts no thread.
-  std::optional<ToneOutput> tone_output_;
+  // Started by take_over(), so that constructing the machine starts no thread.
+  ToneOutput tone_output_{clock_};
 };
 
 }  // namespace psr

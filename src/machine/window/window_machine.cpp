@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "machine/posix/host_clock.hpp"
-#include "machine/posix/host_system.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/sdl_settings.hpp"
 #include "machine/window/frame_file.hpp"
@@ -18,9 +17,6 @@ namespace {
 
 constexpr const char* kWindowTitle = "Paper-Scissors-Rock";
 constexpr std::int64_t kNsPerMs = 1'000'000;
-// While tones play, the wait looks at the tone output's wake-up this often: its thread
-// cannot wake SDL's event wait without taking a lock.
-constexpr std::int64_t kToneWakePollNs = 5 * kNsPerMs;
 
 // The variables that name a display, and SDL's driver for each, in the order tried.
 constexpr std::pair<const char*, const char*> kDisplayDrivers[] = {{"DISPLAY", "x11"},
@@ -57,7 +53,7 @@ bool display_named() {
 }
 
 WindowMachine::WindowMachine(TextModeFont font, WindowOptions options)
-    : font_(std::move(font)), options_(std::move(options)), start_ns_(posix::monotonic_ns()) {}
+    : font_(std::move(font)), options_(std::move(options)) {}
 
 WindowMachine::~WindowMachine() {
   give_back();
@@ -118,10 +114,6 @@ void WindowMachine::close_window() {
   }
 }
 
-void WindowMachine::wake_from_tone_output(void* context) noexcept {
-  static_cast<WindowMachine*>(context)->tone_woke_.store(true, std::memory_order_release);
-}
-
 void WindowMachine::take_over() {
   if (held_ || window_ == nullptr) return;
   held_ = true;
@@ -130,23 +122,18 @@ void WindowMachine::take_over() {
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
   window_stale_ = true;
-  tone_output_.emplace(&wake_from_tone_output, this);
-  tone_output_->open();
+  tone_output_.start();
 }
 
 void WindowMachine::give_back() {
   if (!held_) return;
   held_ = false;
   given_back_ = true;
-  if (tone_output_) {
-    tone_output_->stop();
-    tone_output_->close();
-    tone_output_.reset();
-  }
+  tone_output_.stop();
 }
 
 Cycles WindowMachine::now() {
-  return posix::cycles_from_ns(posix::monotonic_ns() - start_ns_);
+  return clock_.now();
 }
 
 Cycles WindowMachine::cycles_since_local_midnight() {
@@ -188,17 +175,15 @@ void WindowMachine::wait_until(Cycles deadline) {
   present();
   const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
   for (;;) {
-    const std::int64_t now_ns = posix::monotonic_ns() - start_ns_;
+    const std::int64_t now_ns = clock_.ns();
     if (deadline_ns && now_ns >= *deadline_ns) return;
-    std::optional<std::int64_t> wake_ns =
+    const std::optional<std::int64_t> wake_ns =
         earlier(deadline_ns,
                 posix::ns_from_cycles(text_mode::next_blink_change(
                     posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_))));
-    if (tone_output_on()) wake_ns = earlier(wake_ns, now_ns + kToneWakePollNs);
     const Outcome outcome = take_events(timeout_ms_until(now_ns, wake_ns));
     if (outcome == Outcome::Closed) end_on_hang_up();
     present();
-    if (tone_woke_.exchange(false, std::memory_order_acquire)) return;
     if (outcome == Outcome::KeyDelivered) return;
   }
 }
@@ -254,7 +239,7 @@ void WindowMachine::show_until_dismissed() {
   keyboard_ = nullptr;
   for (;;) {
     present();
-    const std::int64_t now_ns = posix::monotonic_ns() - start_ns_;
+    const std::int64_t now_ns = clock_.ns();
     const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
         posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
     SDL_Event event;
@@ -277,29 +262,6 @@ void WindowMachine::end_on_hang_up() {
   give_back();
   close_window();
   posix::end_process_by_signal(SIGHUP);
-}
-
-void WindowMachine::start_tone_output(ToneTickHandler& handler) {
-  if (tone_output_) tone_output_->start(handler);
-}
-void WindowMachine::stop_tone_output() {
-  if (tone_output_) tone_output_->stop();
-}
-bool WindowMachine::tone_output_on() {
-  return tone_output_ && tone_output_->on();
-}
-
-int WindowMachine::os_major_version() {
-  return posix::os_major_version();
-}
-std::optional<std::string> WindowMachine::environment(const char* name) {
-  return posix::environment(name);
-}
-void WindowMachine::write_standard_output(std::string_view text) {
-  posix::write_standard_output(text);
-}
-bool WindowMachine::memory_available(std::size_t bytes) {
-  return posix::memory_available(bytes);
 }
 
 }  // namespace psr

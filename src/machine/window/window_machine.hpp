@@ -9,20 +9,21 @@
 // blink, and only while something on the screen blinks. Keys: SDL's key events, turned
 // into the PC's codes and handed to the keyboard handler inside wait_until(); Alt+Enter
 // toggles full screen and is never seen by the program. Closing the window ends the
-// process as a hang-up ends it on a terminal. Tones go to the audio output (ToneOutput),
-// shared with the terminal machine.
+// process as a hang-up ends it on a terminal. The speaker is the audio output
+// (ToneOutput), as on the terminal machine: told every change ahead, it never wakes the
+// program.
 //
 // open() connects to the display and makes the window hidden; take_over() shows it;
-// give_back() stops the tones and leaves the last picture in the window, with the
+// give_back() lets the last sound play out and leaves the last picture in the window, with the
 // cursor shown, for show_until_dismissed(). One per process, used from the program's one
 // thread.
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/audio/tone_output.hpp"
 #include "machine/machine.hpp"
+#include "machine/posix/host_clock.hpp"
 #include "machine/window/picture_fit.hpp"
 #include "machine/window/pixel_renderer.hpp"
 #include "machine/window/text_mode_font.hpp"
@@ -66,14 +67,7 @@ class WindowMachine final : public Machine {
   void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
   void wait_until(Cycles deadline) override;
 
-  void start_tone_output(ToneTickHandler& handler) override;
-  void stop_tone_output() override;
-  bool tone_output_on() override;
-
-  int os_major_version() override;
-  std::optional<std::string> environment(const char* name) override;
-  void write_standard_output(std::string_view text) override;
-  bool memory_available(std::size_t bytes) override;
+  Speaker& speaker() override { return tone_output_; }
 
   // After the program's end: the last picture stays until the window is closed or a key
   // is pressed.
@@ -81,8 +75,6 @@ class WindowMachine final : public Machine {
 
  private:
   enum class Outcome : std::uint8_t { Nothing, KeyDelivered, Closed };
-
-  static void wake_from_tone_output(void* context) noexcept;
 
   // Sleeps for at most `timeout_ms` (-1: no limit) and handles what arrives.
   Outcome take_events(int timeout_ms);
@@ -93,7 +85,7 @@ class WindowMachine final : public Machine {
 
   TextModeFont font_;
   WindowOptions options_;
-  std::int64_t start_ns_ = 0;
+  posix::MonotonicClock clock_;
   VideoMemory video_{};
   SDL_Window* window_ = nullptr;
   SDL_Surface* picture_ = nullptr;  // over frame_'s pixels
@@ -107,8 +99,8 @@ class WindowMachine final : public Machine {
   WindowKeys keys_;
   std::vector<KeyEvent> key_events_;
   KeyboardHandler* keyboard_ = nullptr;
-  std::atomic<bool> tone_woke_{false};
-  std::optional<ToneOutput> tone_output_;
+  // Started by take_over(), so that opening the window starts no thread.
+  ToneOutput tone_output_{clock_};
 };
 
 }  // namespace psr
