@@ -144,5 +144,151 @@ TEST_F(DiskOutput, NotesToldAheadSoundForTheirTicksAtTheirPitchAndSpacing) {
   }
 }
 
+// The threads of this process as /proc tells them.
+struct Task {
+  std::string name;
+  std::uint64_t blocked_signals = 0;  // bit n - 1: signal n
+};
+
+std::vector<Task> tasks() {
+  std::vector<Task> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    Task task;
+    std::ifstream comm(entry.path() / "comm");
+    std::ifstream status(entry.path() / "status");
+    if (!std::getline(comm, task.name)) continue;  // ended meanwhile
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigBlk:")) {
+        task.blocked_signals = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+      }
+    }
+    found.push_back(task);
+  }
+  return found;
+}
+
+// The output's own thread, and SDL's.
+std::size_t audio_threads() {
+  const std::vector<Task> all = tasks();
+  return static_cast<std::size_t>(std::ranges::count_if(all, [](const Task& task) {
+    return task.name.starts_with("psr-") || task.name.starts_with("SDL");
+  }));
+}
+
+// A FIFO in place of the disk driver's file: the driver's open waits until the test opens
+// the other end, as the open of a slow audio server does.
+class LateReader {
+ public:
+  explicit LateReader(const std::filesystem::path& path) : path_(path) {
+    mkfifo(path_.c_str(), 0600);
+  }
+  ~LateReader() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Opens the FIFO and reads everything until the writer closes it or `for_at_most` ends.
+  void open_and_read(std::chrono::milliseconds for_at_most) {
+    thread_ = std::thread([this, for_at_most] {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+      const auto give_up = std::chrono::steady_clock::now() + for_at_most;
+      std::array<char, 4096> chunk{};
+      while (std::chrono::steady_clock::now() < give_up) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+          bytes_.insert(bytes_.end(), chunk.data(), chunk.data() + n);
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  std::vector<float> samples() {
+    if (thread_.joinable()) thread_.join();
+    std::vector<float> floats(bytes_.size() / sizeof(float));
+    std::copy_n(bytes_.data(), floats.size() * sizeof(float),
+                reinterpret_cast<char*>(floats.data()));
+    return floats;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::vector<char> bytes_;
+  std::thread thread_;
+};
+
+// A run told while the device is still opening, as the first tune of a process on a slow
+// audio server is, is heard whole once the device is there: its first note from its start.
+TEST_F(DiskOutput, ARunToldWhileTheDeviceOpensIsHeardWholeOnceItOpens) {
+  LateReader reader(path_);
+  ToneOutput output(clock_, 300ms);
+  output.start();
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 200);
+  std::this_thread::sleep_for(400ms);  // the note has ended before the device opens
+  reader.open_and_read(2s);
+  ASSERT_TRUE(wait_for([&] { return output.device_playing(); }));
+  ASSERT_TRUE(wait_for([&] { return !output.device_playing(); }));
+  output.stop();
+
+  const std::vector<Heard> got = heard(reader.samples());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(got[0].last - got[0].first), heard_length(1129, 200), 1.0);
+}
+
+// An audio server that never answers costs the sound alone: telling the speaker never
+// waits for it, and the end lets go of it without waiting either. Once the open goes
+// through at last, the thread it held ends by itself.
+TEST_F(DiskOutput, ADeviceThatNeverOpensHoldsNothingUp) {
+  LateReader reader(path_);
+  {
+    ToneOutput output(clock_, 300ms);
+    output.start();
+    for (int note = 0; note < 50; ++note) {
+      tell_note(output, clock_.now() + (note * 300 + 1) * kCyclesPerToneTick, 1129, 200);
+    }
+    std::this_thread::sleep_for(200ms);  // the open has begun, and hangs
+    EXPECT_FALSE(output.device_playing());
+    output.stop();
+  }
+  EXPECT_EQ(audio_threads(), 1u) << "the thread still waits in the open";
+  reader.open_and_read(200ms);
+  EXPECT_TRUE(wait_for([] { return audio_threads() == 0; }));
+}
+
+// Once the speaker has been idle for the linger, the device is closed, down to SDL's last
+// thread; the next run opens it again and is heard. The threads block every signal but
+// the faults, so that the program's own thread gets the signals it acts on and a fault in
+// an audio thread still gives the terminal back.
+TEST_F(DiskOutput, TheDeviceClosesAfterItsLingerAndOpensForTheNextRun) {
+  ToneOutput output(clock_, 200ms);
+  output.start();
+  ASSERT_TRUE(wait_for([&] { return output.device_playing(); }));
+  // SDL's audio thread, once it has set itself up (it begins with every signal blocked).
+  ASSERT_TRUE(wait_for([] {
+    return std::ranges::any_of(tasks(),
+                               [](const Task& task) { return task.name.starts_with("SDL"); });
+  }));
+  for (const Task& task : tasks()) {
+    if (!task.name.starts_with("psr-") && !task.name.starts_with("SDL")) continue;
+    SCOPED_TRACE(task.name);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+      EXPECT_NE(task.blocked_signals & (1ULL << (signal_number - 1)), 0u) << signal_number;
+    }
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+      EXPECT_EQ(task.blocked_signals & (1ULL << (signal_number - 1)), 0u) << signal_number;
+    }
+  }
+  ASSERT_TRUE(wait_for([&] { return !output.device_playing(); }));
+  EXPECT_TRUE(wait_for([] { return audio_threads() == 1; })) << "only the output's own";
+
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 2259, 100);
+  ASSERT_TRUE(wait_for([&] { return output.device_playing(); }));
+  ASSERT_TRUE(wait_for([&] { return !output.device_playing(); }));
+  output.stop();
+  const std::vector<Heard> got = heard(played());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(got[0].last - got[0].first), heard_length(2259, 100), 1.0);
+}
+
 }  // namespace
 }  // namespace psr

@@ -59,6 +59,11 @@ void SdlAudioDevice::resume() {
   SDL_PauseAudioDevice(id_, 0);
 }
 
+void SdlAudioDevice::pause() {
+  // SDL checks the pause flag under the lock it holds around each callback.
+  SDL_PauseAudioDevice(id_, 1);
+}
+
 void SdlAudioDevice::abandon() {
   // SDL checks the pause flag under the lock it holds around each callback, so once this
   // returns no render call can follow.

@@ -33,6 +33,8 @@ class SdlAudioDevice {
 
   // Starts the render calls.
   void resume();
+  // Stops them; once this returns no render call runs.
+  void pause();
   // Stops the render calls for good without waiting for the device: for a device that has
   // stopped answering, whose closing could hang. The destructor then leaves it alone.
   void abandon();

@@ -37,6 +37,9 @@ constexpr Cycles kDriftTolerance = kCyclesPerSecond / 100;
 constexpr Cycles kLongestLag = 2 * kCyclesPerSecond;
 // What of the past the timeline keeps for a stream that trails the clock.
 constexpr Cycles kHistory = 3 * kCyclesPerSecond;
+// How often a device whose linger is over looks again whether its stream, which trails
+// the clock, has drawn everything.
+constexpr std::int64_t kDrawWaitNs = 100'000'000;
 // How long stop() waits at most for the last sound to be heard.
 constexpr std::int64_t kLongestPlayOutNs = 200'000'000;
 // How long stop() gives the device thread to end before leaving it.
@@ -69,9 +72,12 @@ struct ToneOutput::Shared {
     static_cast<Shared*>(self)->render_device(std::span(samples, frames));
   }
   void render_device(std::span<float> out) noexcept;
-  // Whether the speaker has been busy within the linger.
+  // Whether the speaker has been busy within the linger, or the stream, which may trail
+  // the clock, has still to draw what it was told.
   bool wanted(std::int64_t now_ns) const {
-    return ns_at(busy_until.load(std::memory_order_acquire)) + linger_ns > now_ns;
+    const Cycles busy = busy_until.load(std::memory_order_acquire);
+    return ns_at(busy) + linger_ns > now_ns || (playing.load(std::memory_order_acquire) &&
+                                                drawn_to.load(std::memory_order_acquire) < busy);
   }
 
   const posix::MonotonicClock clock;
@@ -192,7 +198,8 @@ void ToneOutput::publish() {
 }
 
 // Opens the device when a run wants it (after the back-off of a failed open), gives up a
-// device that stalled or went away at the next run, and closes it after its linger.
+// device that stalled or went away when it next looks (a new run, the linger's end), and
+// closes it after its linger.
 void ToneOutput::run_device_thread(const std::shared_ptr<Shared>& shared) {
   std::unique_ptr<SdlAudioDevice> device;
   std::int64_t retry_at_ns = 0;
@@ -202,7 +209,9 @@ void ToneOutput::run_device_thread(const std::shared_ptr<Shared>& shared) {
     std::optional<std::int64_t> look_at_ns;
     const std::int64_t now_ns = shared->clock.ns();
     if (device) {
-      look_at_ns = ns_at(shared->busy_until.load(std::memory_order_acquire)) + shared->linger_ns;
+      const std::int64_t linger_ends_ns =
+          ns_at(shared->busy_until.load(std::memory_order_acquire)) + shared->linger_ns;
+      look_at_ns = std::max(linger_ends_ns, now_ns + kDrawWaitNs);
     } else if (shared->wanted(now_ns)) {
       look_at_ns = retry_at_ns;
     }
@@ -214,12 +223,11 @@ void ToneOutput::run_device_thread(const std::shared_ptr<Shared>& shared) {
       shared->changed.wait(lock, asked);
     }
     if (shared->quit) break;
-    const bool new_run = std::exchange(shared->run_asked, false);
+    shared->run_asked = false;
     lock.unlock();
 
     const std::int64_t ns = shared->clock.ns();
-    const bool stalled =
-        new_run && ns - shared->heartbeat_ns.load(std::memory_order_relaxed) > kStallNs;
+    const bool stalled = ns - shared->heartbeat_ns.load(std::memory_order_relaxed) > kStallNs;
     if (device && (device->lost() || stalled)) {
       // Closing a device that stopped answering could hang: it is left as it is.
       device->abandon();
@@ -244,15 +252,16 @@ void ToneOutput::run_device_thread(const std::shared_ptr<Shared>& shared) {
     }
     lock.lock();
   }
-  // The program is ending: the device is let go without a close, which could take as long
-  // as a buffer, and the process's end closes it.
+  // The program is ending and waits for nothing more than the pause: the close, which can
+  // take as long as a buffer, runs after, and the process's end may cut it short.
   if (device) {
-    device->abandon();
+    device->pause();
     shared->playing.store(false, std::memory_order_release);
   }
   shared->ended = true;
   shared->changed.notify_all();
   lock.unlock();
+  device.reset();
   SdlAudioDevice::end_of_thread();
 }
 
