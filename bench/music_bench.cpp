@@ -1,11 +1,13 @@
 // Cost of the music layer's two hot paths: reading a tune into tone events (play_tune,
-// for each of the game's tunes and a long one) and the tone tick (ToneQueue::on_tone_tick),
-// which runs 582.6 times a second on the audio thread while music sounds.
+// for each of the game's tunes and a long one) and running the tone queue to the present
+// one tone tick on (what the program pays per tick when it looks at the queue while music
+// sounds; looking less often costs less, since ticks that only count down are taken
+// together).
 //
-// The "events" counter is the tone events queued per second of benchmark time. The tick
-// is measured while the queue is kept fed: "countdown" with long notes (almost every tick
-// only counts down), "short notes" with 4 sounding and 4 silent ticks (a phase ends every
-// fourth tick, and the refilling enqueues are counted in).
+// The "events" counter is the tone events queued per second of benchmark time. The queue
+// is kept fed: "countdown" with long notes (almost every tick only counts down), "short
+// notes" with 4 sounding and 4 silent ticks (a phase ends every fourth tick, and the
+// refilling enqueues, each telling the speaker its changes, are counted in).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,9 +31,9 @@ class CountingSink final : public ToneSink {
   std::int64_t events = 0;
 };
 
-// A machine on virtual time whose tone output ticks only when the benchmark calls the
-// tick itself; waiting moves the time to the deadline.
-class BenchMachine final : public Machine {
+// A machine on virtual time that the benchmark moves on itself; its speaker forgets what
+// it is told.
+class BenchMachine final : public Machine, public Speaker {
  public:
   void take_over() override {}
   void give_back() override {}
@@ -40,25 +42,15 @@ class BenchMachine final : public Machine {
   VideoMemory& video() override { return video_; }
   void present() override {}
   void set_keyboard_handler(KeyboardHandler*) override {}
-  void wait_until(Cycles deadline) override {
-    if (handler_ != nullptr) {
-      handler_->on_tone_tick();
-      now_ += kCyclesPerToneTick;
-    } else if (deadline != kForever) {
-      now_ = std::max(now_, deadline);
-    }
-  }
-  void start_tone_output(ToneTickHandler& handler) override { handler_ = &handler; }
-  void stop_tone_output() override { handler_ = nullptr; }
-  bool tone_output_on() override { return handler_ != nullptr; }
-  int os_major_version() override { return 6; }
-  std::optional<std::string> environment(const char*) override { return std::nullopt; }
-  void write_standard_output(std::string_view) override {}
-  bool memory_available(std::size_t) override { return true; }
+  void wait_until(Cycles deadline) override { now_ = std::max(now_, deadline); }
+  Speaker& speaker() override { return *this; }
+  void change(Cycles at, std::uint16_t divisor) override { benchmark::DoNotOptimize(at + divisor); }
+  void withdraw_from(Cycles from) override { benchmark::DoNotOptimize(from); }
+
+  void advance(Cycles cycles) { now_ += cycles; }
 
  private:
   Cycles now_ = 0;
-  ToneTickHandler* handler_ = nullptr;
   VideoMemory video_{};
 };
 
@@ -97,21 +89,21 @@ void tick_fed(benchmark::State& state, ToneEvent event) {
   Clock clock(machine);
   ToneQueue tones(machine, clock);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tones.on_tone_tick());
+    machine.advance(kCyclesPerToneTick);
     if (tones.waiting() == 0) {
       for (std::size_t i = 0; i < ToneQueue::kCapacity; ++i) tones.enqueue(event);
     }
   }
 }
 
-void BM_OnToneTick_Countdown(benchmark::State& state) {
+void BM_RunToPresentPerTick_Countdown(benchmark::State& state) {
   tick_fed(state, {1129, 7643, 1091});
 }
-void BM_OnToneTick_ShortNotes(benchmark::State& state) {
+void BM_RunToPresentPerTick_ShortNotes(benchmark::State& state) {
   tick_fed(state, {1129, 4, 4});
 }
-BENCHMARK(BM_OnToneTick_Countdown);
-BENCHMARK(BM_OnToneTick_ShortNotes);
+BENCHMARK(BM_RunToPresentPerTick_Countdown);
+BENCHMARK(BM_RunToPresentPerTick_ShortNotes);
 
 }  // namespace
 }  // namespace psr
