@@ -170,13 +170,14 @@ TEST(SquareWaveSynth, TonesStartAndStopWithoutClicks) {
   EXPECT_LE(max_step(rest, s, s + 180), kMaxJump);
 }
 
-// Below its own pitch a tone carries nothing at its start or end: no pulse of direct
-// current, heard as a thump in low notes. Low-passed by three moving averages of one
-// period (which cancel the tone and all its harmonics), the start and the end of a low, a
-// middle and a high note, ending anywhere in their cycle, stay below -50 dBFS (a full
-// first half-cycle under a 2 ms fade gave -32 dBFS, a hard gate -22).
+// 187, 528 and 2116 Hz. Below its own pitch a tone carries nothing at its start or end: no pulse of
+// direct current, heard as a thump in low notes. Low-passed by three moving averages of one period
+// (which cancel the tone and all its harmonics), the start and the end of a low, a middle and a
+// high note, ending anywhere in their cycle, stay below -50 dBFS (a full first half-cycle under a 2
+// ms fade gave -32 dBFS, a hard gate -22).
 TEST(SquareWaveSynth, NotesStartAndEndWithoutAThump) {
-  for (const std::uint16_t divisor : {6379, 2259, 564}) {  // 187, 528, 2116 Hz
+  for (const std::uint16_t divisor :
+       {std::uint16_t{6379}, std::uint16_t{2259}, std::uint16_t{564}}) {
     for (const std::uint64_t end_cycles : {0u, 777u, 3000u}) {
       SCOPED_TRACE(testing::Message() << "divisor " << divisor << ", ending " << end_cycles);
       const AudioUnits start = at_cycle(1000, 0) + 12'345;

@@ -243,7 +243,7 @@ TEST_F(DiskOutput, ADeviceThatNeverOpensHoldsNothingUp) {
   {
     ToneOutput output(clock_, 300ms);
     output.start();
-    for (int note = 0; note < 50; ++note) {
+    for (Cycles note = 0; note < 50; ++note) {
       tell_note(output, clock_.now() + (note * 300 + 1) * kCyclesPerToneTick, 1129, 200);
     }
     std::this_thread::sleep_for(200ms);  // the open has begun, and hangs

@@ -6,7 +6,7 @@
 // The synchronous faults stay unblocked: a fault raised by a thread with its signal
 // blocked kills the process outright, past the program's handler, and the terminal would
 // be left raw. Unblocked, the handler gives the terminal back and the process still dies
-// of the fault.
+// of the fault; it runs on the thread's alternate stack, so a stack overflow does too.
 //
 // Each thread carries a name, so that it can be told apart in /proc/<pid>/task.
 #include <pthread.h>
@@ -15,20 +15,25 @@
 #include <thread>
 #include <utility>
 
-namespace psr {
+#include "machine/posix/alternate_signal_stack.hpp"
+#include "machine/posix/signals.hpp"
 
-inline constexpr int kAudioThreadFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+namespace psr {
 
 // `name`: at most 15 characters, static.
 template <typename Function>
 std::thread start_audio_thread(const char* name, Function&& function) {
   sigset_t blocked{};
   sigfillset(&blocked);
-  for (int signal_number : kAudioThreadFaultSignals) sigdelset(&blocked, signal_number);
+  const sigset_t faults = posix::fault_signals();
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&faults, signal_number) == 1) sigdelset(&blocked, signal_number);
+  }
   sigset_t previous{};
   pthread_sigmask(SIG_SETMASK, &blocked, &previous);
   std::thread thread([name, function = std::forward<Function>(function)]() mutable {
     pthread_setname_np(pthread_self(), name);
+    const posix::AlternateSignalStack signal_stack;
     function();
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
