@@ -244,7 +244,7 @@ TEST(HostFacts, TakeOnlyTheNamedSettingsByExactNameAndAskForTheMemory) {
   EXPECT_EQ(facts.environment,
             (std::map<std::string, std::string, std::less<>>{{"PSR_TEST_SETTING", "Yes"}}));
   EXPECT_TRUE(facts.memory_available);
-#if !defined(__SANITIZE_ADDRESS__)  // which reports an impossible request as an error
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // they report it as an error
   EXPECT_FALSE(posix::host_facts(std::size_t{1} << 62, {}).memory_available);
 #endif
   unsetenv("PSR_TEST_SETTING");
