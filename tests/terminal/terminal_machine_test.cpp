@@ -182,11 +182,13 @@ TEST(TerminalMachineKitty, NothingPushedWhenOnlyTheDeviceAttributesCome) {
   EXPECT_EQ(count_of(terminal.output(), kPop), 0U);
 }
 
-// Seconds since local midnight as the C library sees them now, in cycles.
+// Seconds since local midnight as the C library sees them now, in cycles. From the same
+// clock as the machine's: time() reads a coarser one, which may lag it across a second.
 Cycles library_cycles_since_midnight() {
-  const std::time_t now = std::time(nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&now.tv_sec, &local);
   return static_cast<Cycles>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) *
          kCyclesPerSecond;
 }
