@@ -5,12 +5,14 @@
 #include "frame/program.hpp"
 #include "frame/window_start.hpp"
 #include "machine/posix/host_facts.hpp"
+#include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 #include "machine/window/window_machine.hpp"
 
 int main(int argc, char* argv[]) {
   if (!psr::posix::open_missing_standard_descriptors()) return 1;
+  psr::posix::keep_libraries_from_starting_a_session_bus();
   bool window = false;
   psr::WindowRequest request;
   for (int i = 1; i < argc; ++i) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "machine/posix/host_facts.hpp"
+#include "machine/posix/session_bus.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 
 namespace psr {
@@ -252,6 +253,25 @@ TEST(HostFacts, TakeOnlyTheNamedSettingsByExactNameAndAskForTheMemory) {
   unsetenv("PSR_TEST_SETTING");
   unsetenv("psr_test_setting");
   unsetenv("PSR_OTHER_SETTING");
+}
+
+// Where the desktop has no message bus, the libraries are told there is none rather than
+// start one that would outlive the game; a bus that is there is left as it is.
+TEST(SessionBus, NoneStartedWhereThereIsNone) {
+  const struct {
+    std::optional<std::string_view> address;
+    bool user_bus_exists;
+    std::optional<std::string_view> want;
+  } cases[] = {
+      {std::nullopt, false, "disabled:"},
+      {std::nullopt, true, std::nullopt},
+      {"unix:path=/run/user/1000/bus", false, std::nullopt},
+      {"", false, "disabled:"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::session_bus_address_override(c.address, c.user_bus_exists), c.want)
+        << c.address.value_or("(unset)") << ", user bus " << c.user_bus_exists;
+  }
 }
 
 }  // namespace
