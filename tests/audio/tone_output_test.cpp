@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <ranges>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +290,73 @@ TEST_F(DiskOutput, TheDeviceClosesAfterItsLingerAndOpensForTheNextRun) {
   const std::vector<Heard> got = heard(played());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NEAR(static_cast<double>(got[0].last - got[0].first), heard_length(2259, 100), 1.0);
+}
+
+// A FIFO in place of the disk driver's file, read until the test pauses the reading: the
+// driver's writes then block, and the device stops calling back, as a hung audio server's
+// does.
+class StallingReader {
+ public:
+  explicit StallingReader(const std::filesystem::path& path) : path_(path) {
+    mkfifo(path_.c_str(), 0600);
+    thread_ = std::thread([this] {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      std::array<char, 4096> chunk{};
+      while (!done_.load()) {
+        if (paused_.load() || ::read(fd, chunk.data(), chunk.size()) <= 0) {
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~StallingReader() {
+    done_.store(true);
+    thread_.join();
+  }
+  void pause() { paused_.store(true); }
+  void resume() { paused_.store(false); }
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+std::set<std::string> sdl_audio_threads() {
+  std::set<std::string> names;
+  for (const Task& task : tasks()) {
+    if (task.name.starts_with("SDLAudio")) names.insert(task.name);
+  }
+  return names;
+}
+
+// A device that has not called back for half a second is given up when the next run
+// comes, and the run gets a device of its own; one that merely paused for less is kept.
+TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
+  StallingReader reader(path_);
+  ToneOutput output(clock_, 5s);
+  output.start();
+  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
+  const std::set<std::string> first = sdl_audio_threads();
+
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  reader.pause();
+  std::this_thread::sleep_for(200ms);  // the pipe fills, the device blocks: a short stall
+  reader.resume();
+  std::this_thread::sleep_for(300ms);
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sdl_audio_threads(), first) << "kept through a short stall";
+
+  reader.pause();
+  std::this_thread::sleep_for(1500ms);  // well past the bound, however slow the machine
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }))
+      << "a new device for the run after a long stall";
+  reader.resume();
+  output.stop();
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -113,6 +118,41 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
     }
   }
   std::remove(path.c_str());
+}
+
+// From Y at the title to "Press a Key to Play": the opening tune, as long as the game's
+// clock makes it.
+std::chrono::steady_clock::duration opening_tune_with(SessionOptions options) {
+  PtySession session(options);
+  EXPECT_TRUE(session.wait_for_text(5, 8, "Would You Like"));
+  const auto pressed = std::chrono::steady_clock::now();
+  session.send("y");
+  EXPECT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 15s));
+  const auto shown = std::chrono::steady_clock::now();
+  session.send(" ");
+  EXPECT_TRUE(session.wait_for_text(2, 19, "Welcome"));
+  session.send("q");
+  const std::optional<int> status = session.wait_exit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  return shown - pressed;
+}
+
+// An audio server that never answers (a FIFO nobody opens stands for it: the device's open
+// hangs) costs the sound and nothing else: the tune takes as long as with no device at
+// all, and the game ends as it should. Before the one clock, a hung server made this tune
+// 0.9 s longer.
+TEST(GameSound, AHungAudioServerChangesNoTiming) {
+  const std::string fifo = testing::TempDir() + "psr_hung_" + std::to_string(getpid());
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  SessionOptions hung;
+  hung.environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", fifo}};
+  const auto with_hung_server = opening_tune_with(hung);
+  const auto with_no_device = opening_tune_with(SessionOptions{});
+  EXPECT_GE(with_hung_server, 1780ms);  // 1,042 tone ticks, and the wait for a timer tick
+  // Both runs meet the same machine; a busy one delays either by a little, never by much.
+  EXPECT_LT(with_hung_server, with_no_device + 400ms);
+  std::remove(fifo.c_str());
 }
 
 }  // namespace
