@@ -335,6 +335,8 @@ std::set<std::string> sdl_audio_threads() {
 // A device that has not called back for half a second is given up when the next run
 // comes, and the run gets a device of its own; one that merely paused for less is kept.
 TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
+  // The device given up goes on writing to the FIFO after its reader has gone.
+  std::signal(SIGPIPE, SIG_IGN);
   StallingReader reader(path_);
   ToneOutput output(clock_, 5s);
   output.start();
