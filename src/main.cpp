@@ -8,6 +8,7 @@
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal/terminal_refusal.hpp"
 #include "machine/window/window_machine.hpp"
 
 int main(int argc, char* argv[]) {
@@ -33,8 +34,8 @@ int main(int argc, char* argv[]) {
   if (window || (!psr::terminal_attached() && psr::display_named())) {
     return psr::run_in_window(request, facts);
   }
-  if (!psr::terminal_attached()) {
-    std::fputs("psr: standard input and output must be a terminal\n", stderr);
+  if (const std::optional<std::string_view> refusal = psr::terminal_refusal()) {
+    std::fwrite(refusal->data(), 1, refusal->size(), stderr);
     return 1;
   }
   psr::TerminalMachine machine;

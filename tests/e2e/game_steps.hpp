@@ -16,8 +16,9 @@ inline constexpr std::string_view kMenuWelcome = "Welcome To The Paper, Scissors
 inline constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
 
 // What the terminal is given back with, as the last bytes the program writes: the end of
-// any synchronized frame, the kitty flags popped (when pushed), colours reset, autowrap
-// on, the cursor placed (row and column captured) and shown.
+// any synchronized frame, the kitty flags popped (when still pushed), colours reset, the
+// cursor placed (row and column captured), autowrap on as the emulator had it, the cursor
+// shown (Esc-prefixed Alt, which the emulator does not know, is left alone).
 const std::regex& give_back_at_end();
 
 bool reach_title(PtySession& session);

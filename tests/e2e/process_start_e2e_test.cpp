@@ -48,9 +48,12 @@ TEST(StartedOnAnAbsurdTerminal, PushesABoundedScrollback) {
   options.reported_rows = 65'535;
   PtySession session(options);
   ASSERT_TRUE(session.started());
+  // Not told where the cursor is, the program pushes what it takes for a whole page.
+  session.hold_answers();
   ASSERT_TRUE(reach_title(session));
+  session.release_answers();
   const std::string& output = session.output();
-  const std::size_t cleared = output.find("\x1b[2J");
+  const std::size_t cleared = output.find("\x1b[H\x1b[J");
   ASSERT_NE(cleared, std::string::npos);
   const auto line_feeds =
       std::count(output.begin(), output.begin() + static_cast<long>(cleared), '\n');

@@ -104,6 +104,10 @@ Color color_of(const VTermColor& color, bool foreground) {
 
 }  // namespace
 
+struct PtySession::SavedLine {
+  std::vector<VTermScreenCell> cells;
+};
+
 struct PtySession::VTermCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) {
@@ -111,13 +115,31 @@ struct PtySession::VTermCallbacks {
     }
     return 1;
   }
-  static int pushline(int, const VTermScreenCell*, void* user) {
-    ++static_cast<PtySession*>(user)->scrolled_lines_;
+  static int pushline(int columns, const VTermScreenCell* cells, void* user) {
+    static_cast<PtySession*>(user)->scrollback_.push_back(
+        {std::vector<VTermScreenCell>(cells, cells + columns)});
+    return 1;
+  }
+  static int popline(int columns, VTermScreenCell* cells, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    if (!session->pulls_back_lines_ || session->scrollback_.empty()) return 0;
+    const std::vector<VTermScreenCell>& line = session->scrollback_.back().cells;
+    for (int column = 0; column < columns; ++column) {
+      if (static_cast<std::size_t>(column) < line.size()) {
+        cells[column] = line[static_cast<std::size_t>(column)];
+      } else {
+        cells[column] = VTermScreenCell{};
+        cells[column].width = 1;
+      }
+    }
+    session->scrollback_.pop_back();
     return 1;
   }
   static void output(const char* bytes, std::size_t length, void* user) {
     auto* session = static_cast<PtySession*>(user);
-    if (session->master_fd_ >= 0) {
+    if (session->holding_answers_) {
+      session->held_answers_.append(bytes, length);
+    } else if (session->master_fd_ >= 0) {
       [[maybe_unused]] const ssize_t written = write(session->master_fd_, bytes, length);
     }
   }
@@ -146,10 +168,16 @@ PtySession::PtySession(SessionOptions options) {
     VTermScreenCallbacks c{};
     c.settermprop = &VTermCallbacks::settermprop;
     c.sb_pushline = &VTermCallbacks::pushline;
+    c.sb_popline = &VTermCallbacks::popline;
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
+  pulls_back_lines_ = options.pulls_back_lines_on_grow;
+  speaks_kitty_keyboard_ = options.speaks_kitty_keyboard;
+  if (!options.shown_before.empty()) {
+    vterm_input_write(vterm_, options.shown_before.data(), options.shown_before.size());
+  }
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -196,6 +224,13 @@ void PtySession::resize(int rows, int columns) {
   ioctl(master_fd_, TIOCSWINSZ, &size);
 }
 
+void PtySession::release_answers() {
+  holding_answers_ = false;
+  const std::string held = std::move(held_answers_);
+  held_answers_.clear();
+  VTermCallbacks::output(held.data(), held.size(), this);
+}
+
 void PtySession::hang_up() {
   if (master_fd_ >= 0) close(master_fd_);
   master_fd_ = -1;
@@ -224,7 +259,21 @@ bool PtySession::stop_reading() {
 }
 
 void PtySession::feed(const char* bytes, std::size_t length) {
+  const std::size_t start = output_.size();
   output_.append(bytes, length);
+  if (speaks_kitty_keyboard_) {
+    // The emulator does not know the kitty keyboard protocol: its flags query is answered
+    // here, in its place among the emulator's answers.
+    constexpr std::string_view kQuery = "\x1b[?u";
+    const std::size_t at = output_.find(kQuery, start >= kQuery.size() ? start - kQuery.size() : 0);
+    if (at != std::string::npos && at + kQuery.size() > start) {
+      const std::size_t before = at + kQuery.size() - start;
+      vterm_input_write(vterm_, bytes, before);
+      VTermCallbacks::output("\x1b[?0u", 6, this);
+      bytes += before;
+      length -= before;
+    }
+  }
   vterm_input_write(vterm_, bytes, length);
 }
 
@@ -344,6 +393,23 @@ std::string PtySession::text(int row, int column, int length) const {
   return out;
 }
 
+int PtySession::scrolled_lines() const {
+  return static_cast<int>(scrollback_.size());
+}
+
+std::vector<std::string> PtySession::scrollback() const {
+  std::vector<std::string> lines;
+  for (const SavedLine& line : scrollback_) {
+    std::string text;
+    for (const VTermScreenCell& cell : line.cells) {
+      append_utf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(text));
+  }
+  return lines;
+}
+
 Cursor PtySession::cursor() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
@@ -354,6 +420,26 @@ termios PtySession::terminal_mode() const {
   termios mode{};
   if (slave_fd_ >= 0) tcgetattr(slave_fd_, &mode);
   return mode;
+}
+
+std::string PtySession::unread_input() {
+  if (slave_fd_ < 0) return {};
+  termios mode{};
+  tcgetattr(slave_fd_, &mode);
+  // Out of canonical mode a partial line is readable too.
+  termios raw = mode;
+  raw.c_lflag &= ~tcflag_t{ICANON};
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_fd_, TCSANOW, &raw);
+  std::string unread;
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(slave_fd_, buffer, sizeof buffer)) > 0) {
+    unread.append(buffer, static_cast<std::size_t>(count));
+  }
+  tcsetattr(slave_fd_, TCSANOW, &mode);
+  return unread;
 }
 
 bool same_line_discipline(const termios& left, const termios& right) {

@@ -49,6 +49,15 @@ struct SessionOptions {
   std::vector<int> closed_descriptors;
   // The row count the terminal reports, when it is to differ from the emulator's.
   std::optional<int> reported_rows;
+  // What the terminal shows before the program starts, as a shell would have written it
+  // (text, line ends, modes); the program's view of the terminal starts from there.
+  std::string shown_before;
+  // Whether the terminal, growing, pulls lines back from its scrollback onto the top of
+  // the screen and moves everything down, as xterm does.
+  bool pulls_back_lines_on_grow = false;
+  // Whether the terminal answers the kitty keyboard protocol's flags query (the keys it
+  // sends are the test's to choose).
+  bool speaks_kitty_keyboard = false;
 };
 
 struct Color {
@@ -97,6 +106,10 @@ class PtySession {
   // multiplexer does: its buffer is filled to the brim (with bytes that are never read)
   // and nothing more is read from it. False when the buffer could not be filled.
   bool stop_reading();
+  // From here on the terminal's answers to the program's queries are held back, as a slow
+  // terminal's; release_answers() sends what was held and answers at once again.
+  void hold_answers() { holding_answers_ = true; }
+  void release_answers();
 
   // Reads output until `condition` holds (checked after each read, and first at once).
   bool wait_until(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);
@@ -117,14 +130,19 @@ class PtySession {
   // `length` cells from row, column as UTF-8 (a whole row when length is 0).
   std::string text(int row, int column = 1, int length = 0) const;
   Cursor cursor() const;
-  // Lines the emulator has scrolled off its top.
-  int scrolled_lines() const { return scrolled_lines_; }
+  // Lines the emulator has scrolled off its top (and not pulled back).
+  int scrolled_lines() const;
+  // Those lines as UTF-8, oldest first, without trailing blanks.
+  std::vector<std::string> scrollback() const;
 
   // Every byte the program wrote, in order.
   const std::string& output() const { return output_; }
   // The terminal's line discipline now, and as it was before the program started.
   termios terminal_mode() const;
   const termios& initial_mode() const { return initial_mode_; }
+  // What waits unread in the terminal's input queue, for whoever reads it next (the
+  // shell); it is taken out.
+  std::string unread_input();
 
  private:
   struct VTermCallbacks;  // the emulator's callbacks, which reach the members below
@@ -141,8 +159,13 @@ class PtySession {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
-  int scrolled_lines_ = 0;
   bool reading_ = true;
+  bool pulls_back_lines_ = false;
+  bool speaks_kitty_keyboard_ = false;
+  bool holding_answers_ = false;
+  std::string held_answers_;
+  struct SavedLine;  // the emulator's cells of one line
+  std::vector<SavedLine> scrollback_;
   std::string output_;
 };
 

@@ -137,8 +137,8 @@ TEST(TerminalScreen, EveryCellIncludingBottomRightWithoutScrolling) {
   PtySession session(probe());
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_until([&] { return session.cell(25, 80).character == U'#'; }));
-  // The old contents went into the scrollback once, a screenful; nothing scrolled since.
-  EXPECT_EQ(session.scrolled_lines(), 25);
+  // The terminal was blank: nothing went into the scrollback, and nothing scrolled since.
+  EXPECT_EQ(session.scrolled_lines(), 0);
   for (int row = 1; row <= 25; ++row) {
     std::string expected;
     for (int column = 1; column <= 80; ++column) {
@@ -156,7 +156,7 @@ TEST(TerminalScreen, EveryCellIncludingBottomRightWithoutScrolling) {
   const std::optional<int> status = session.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_EQ(describe_status(*status), "exited 0");
-  EXPECT_EQ(session.scrolled_lines(), 25);
+  EXPECT_EQ(session.scrolled_lines(), 0);
   expect_terminal_given_back(session);
   EXPECT_EQ(session.cursor(), (Cursor{11, 1, true}));
 }

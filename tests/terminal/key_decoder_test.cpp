@@ -22,6 +22,10 @@ static void PrintTo(const DecodedInput& input, std::ostream* os) {
     case DecodedInput::Kind::PrimaryDeviceAttributes:
       *os << "PrimaryDeviceAttributes";
       return;
+    case DecodedInput::Kind::CursorPosition:
+    case DecodedInput::Kind::ModeReport:
+      *os << "report(" << input.report.first << "," << input.report.second << ")";
+      return;
     case DecodedInput::Kind::Key:
       break;
   }

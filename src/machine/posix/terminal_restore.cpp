@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -28,8 +29,7 @@ namespace {
 // control sequence the interrupted frame left half written.
 constexpr std::string_view kEndFrame = "\x1b[?2026l";
 constexpr std::string_view kPopKittyFlags = "\x1b[<u";
-constexpr std::string_view kResetModes = "\x1b[0m\x1b[?7h";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kResetColors = "\x1b[0m";
 
 // The longest the give-back waits for a terminal that takes no bytes (flow-controlled, a
 // hung multiplexer). Past it the bytes are dropped: the line discipline is still put back
@@ -43,11 +43,13 @@ std::atomic<int> g_state{kFree};
 std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
+std::array<std::atomic<ModeFound>, kHeldModes.size()> g_modes_found{};
 // Row in the high half, column in the low half, so that a handler never sees a torn pair.
 std::atomic<std::uint32_t> g_cursor{(1U << 16) | 1U};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<ModeFound>::is_always_lock_free);
 
 // Appends the decimal digits of `value` (0..65535); no library call, for signal handlers.
 std::size_t put_decimal(char* out, std::uint32_t value) noexcept {
@@ -147,6 +149,12 @@ void set_restore_kitty_pushed(bool pushed) noexcept {
   g_kitty_pushed.store(pushed);
 }
 
+void set_restore_mode(HeldMode mode, ModeFound found) noexcept {
+  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
+    if (kHeldModes[i].mode == mode) g_modes_found[i].store(found);
+  }
+}
+
 void set_restore_cursor(int row, int column) noexcept {
   const auto clamp = [](int value) {
     return static_cast<std::uint32_t>(value < 1 ? 1 : value > 0xFFFF ? 0xFFFF : value);
@@ -189,17 +197,32 @@ bool restore_terminal() noexcept {
     return false;
   }
 
-  char bytes[64];
+  char bytes[128];
   std::size_t size = put(bytes, kEndFrame);
   if (g_kitty_pushed.exchange(false)) size += put(bytes + size, kPopKittyFlags);
-  size += put(bytes + size, kResetModes);
+  size += put(bytes + size, kResetColors);
   const std::uint32_t cursor = g_cursor.load();
   size += put(bytes + size, "\x1b[");
   size += put_decimal(bytes + size, cursor >> 16);
   bytes[size++] = ';';
   size += put_decimal(bytes + size, cursor & 0xFFFF);
   bytes[size++] = 'H';
-  size += put(bytes + size, kShowCursor);
+  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
+    const ModeBytes& mode = kHeldModes[i];
+    switch (g_modes_found[i].load()) {
+      case ModeFound::Unknown:
+        size += put(bytes + size, mode.default_set ? mode.set : mode.reset);
+        break;
+      case ModeFound::Set:
+        size += put(bytes + size, mode.set);
+        break;
+      case ModeFound::Reset:
+        size += put(bytes + size, mode.reset);
+        break;
+      case ModeFound::Fixed:
+        break;
+    }
+  }
   write_within(g_output_fd.load(), bytes, size, kGiveBackWriteLimitMs);
 
   leave_raw_mode();

@@ -2,17 +2,20 @@
 // The one way the terminal is given back, on every way out: the normal end, a signal
 // from outside, a crash, an uncaught exception, the terminal going away.
 //
-// While the terminal is held, this record knows what was changed: raw mode, autowrap off,
-// cursor hidden, the kitty keyboard flags pushed or not, synchronized output possibly
-// open, standard error pointed away. restore_terminal() undoes all of it once; a second
-// call finds nothing held and does nothing (on another thread meanwhile, it first waits
-// for the first to finish). The bytes it writes are prepared before, so that from a signal
-// handler it only calls write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal
-// that takes no bytes holds it up for half a second at most.
+// While the terminal is held, this record knows what was changed: raw mode, the held
+// modes (autowrap, Alt as Esc, the cursor hidden) and what the terminal had of them, the
+// kitty keyboard flags pushed or not, synchronized output possibly open, standard error
+// pointed away. restore_terminal() undoes all of it once; a second call finds nothing held
+// and does nothing (on another thread meanwhile, it first waits for the first to finish).
+// The bytes it writes are prepared before, so that from a signal handler it only calls
+// write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal that takes no bytes holds it
+// up for half a second at most.
 //
 // Process-wide by nature (signal handlers reach it); one terminal per process. The
 // setters are called from the program's thread; restore_terminal() from any thread or
 // signal handler.
+#include "machine/terminal/terminal_modes.hpp"
+
 namespace psr::posix {
 
 // From here on the terminal on `output_fd` counts as held. `saved_stderr_fd` is a
@@ -21,6 +24,10 @@ void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept;
 
 // Whether the kitty keyboard flags were pushed and must be popped.
 void set_restore_kitty_pushed(bool pushed) noexcept;
+
+// What the terminal had of `mode` before it was held (kept across stops and continues;
+// Unknown gives the mode back in its default state).
+void set_restore_mode(HeldMode mode, ModeFound found) noexcept;
 
 // Where the cursor is to stand when the terminal is given back, 1-based (the last
 // frame's cursor position).
@@ -34,9 +41,10 @@ bool terminal_held() noexcept;
 int point_stderr_away() noexcept;
 
 // Gives the terminal back if it is held: ends synchronized output, pops the kitty flags
-// if pushed, resets the colours, turns autowrap on, places and shows the cursor, puts the
-// line discipline back (dropping unread input) and standard error. True when it did.
-// No signal interrupts it. Async-signal-safe; safe to call any number of times.
+// if pushed, resets the colours, places the cursor, gives the held modes back as found
+// (the cursor shown last), puts the line discipline back (dropping unread input) and
+// standard error. True when it did. No signal interrupts it. Async-signal-safe; safe to
+// call any number of times.
 bool restore_terminal() noexcept;
 
 // Writes all of `size` bytes, going on after partial writes and interruptions. False on

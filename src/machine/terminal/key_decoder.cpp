@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/terminal/cp437.hpp"
+#include "machine/terminal/terminal_answers.hpp"
 
 // The byte stream is read by the grammar of terminal control sequences: after CSI (ESC [)
 // or SS3 (ESC O) come parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and one
@@ -213,6 +214,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       }
       if (is_intermediate_byte(byte)) {
         has_intermediate_ = true;
+        intermediate_ = byte;
         return true;
       }
       if (is_final_byte(byte)) {
@@ -284,6 +286,7 @@ void KeyDecoder::start_sequence(bool is_ss3, bool alt_prefix) {
   alt_prefix_ = alt_prefix;
   private_marker_ = 0;
   has_intermediate_ = false;
+  intermediate_ = 0;
   malformed_ = false;
   parameters_ = Parameters{};
 }
@@ -333,18 +336,25 @@ void KeyDecoder::add_parameter_byte(std::uint8_t byte) {
 }
 
 void KeyDecoder::dispatch_sequence(std::uint8_t final_byte, std::vector<DecodedInput>& out) {
-  if (malformed_ || has_intermediate_) return;
-  if (private_marker_ == '?' && !ss3_) {
-    // The terminal's answers: CSI ? flags u to the kitty keyboard query, CSI ? ... c
-    // (primary device attributes) to CSI c.
-    if (final_byte != 'u' && final_byte != 'c') return;
-    if (alt_prefix_) emit(keys::pc_code(PcKey::Escape, 0), out);  // Esc typed just before
-    out.push_back({final_byte == 'u' ? DecodedInput::Kind::KittyKeyboardFlags
-                                     : DecodedInput::Kind::PrimaryDeviceAttributes,
-                   {}});
-    return;
+  if (malformed_) return;
+  if (!ss3_) {
+    std::array<std::uint32_t, Parameters::kMaxFields> numbers{};
+    bool sub_parameters = false;
+    for (std::size_t field = 0; field < parameters_.field_count; ++field) {
+      numbers[field] = parameters_.value(field);
+      sub_parameters = sub_parameters || parameters_.value_counts[field] > 1;
+    }
+    const ControlSequence sequence{private_marker_, intermediate_, final_byte,
+                                   std::span(numbers.data(), parameters_.field_count),
+                                   sub_parameters};
+    if (const auto answer = terminal_answer(sequence, cursor_position_awaited_)) {
+      if (alt_prefix_) emit(keys::pc_code(PcKey::Escape, 0), out);  // Esc typed just before
+      if (answer->kind == DecodedInput::Kind::CursorPosition) cursor_position_awaited_ = false;
+      out.push_back(*answer);
+      return;
+    }
   }
-  if (private_marker_ != 0 || parameters_.overflow) return;
+  if (has_intermediate_ || private_marker_ != 0 || parameters_.overflow) return;
   dispatch_keys(final_byte, out);
 }
 

@@ -13,9 +13,8 @@
 // that key, as terminals send Alt. All state is fixed-size: no input, however long or
 // malformed, makes it grow.
 //
-// Besides keys it recognises the terminal's answers to the queries sent at start (the
-// kitty keyboard protocol flags, primary device attributes), which arrive in the same
-// byte stream.
+// Besides keys it recognises the terminal's answers to the terminal machine's queries,
+// which arrive in the same byte stream (see terminal_answers.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,12 +29,20 @@ namespace psr {
 
 struct DecodedInput {
   enum class Kind : std::uint8_t {
-    Key,                     // `key` holds the event
-    KittyKeyboardFlags,      // answer to CSI ? u: the terminal speaks the kitty protocol
-    PrimaryDeviceAttributes  // answer to CSI c: every terminal sends one
+    Key,                      // `key` holds the event
+    KittyKeyboardFlags,       // answer to CSI ? u: the terminal speaks the kitty protocol
+    PrimaryDeviceAttributes,  // answer to CSI c: every terminal sends one
+    CursorPosition,           // answer to CSI 6 n: `report` is row, column (1-based)
+    ModeReport,               // answer to CSI ? mode $ p: `report` is mode, state
+  };
+  struct Report {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    friend bool operator==(const Report&, const Report&) = default;
   };
   Kind kind = Kind::Key;
   KeyEvent key{};
+  Report report{};
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
@@ -60,6 +67,9 @@ class KeyDecoder {
   // Resolves what is held as if no more bytes were coming (a lone Esc becomes the Esc
   // key, a bare Esc prefix followed by nothing is Esc).
   void expire(std::vector<DecodedInput>& out);
+  // Whether a cursor position report is awaited, and so CSI row ; column R is one rather
+  // than a key. Cleared by itself once the report has come.
+  void expect_cursor_position(bool awaited) { cursor_position_awaited_ = awaited; }
 
  private:
   // Where the decoder stands in the byte stream.
@@ -113,7 +123,8 @@ class KeyDecoder {
   bool alt_prefix_ = false;          // an Esc came before it (ESC ESC [ ...): Alt held
   std::uint8_t private_marker_ = 0;  // one of < = > ? before the parameters, or 0
   bool has_intermediate_ = false;
-  bool malformed_ = false;  // against the grammar: consumed to its end, then dropped
+  std::uint8_t intermediate_ = 0;  // the last intermediate byte, for the answers
+  bool malformed_ = false;         // against the grammar: consumed to its end, then dropped
   Parameters parameters_{};
 
   // The UTF-8 character being read (state Utf8).
@@ -125,6 +136,8 @@ class KeyDecoder {
   // The control string being read (states ControlString, ControlStringEsc).
   std::uint8_t string_introducer_ = 0;  // the byte after ESC, or the 8-bit C1 control
   std::uint16_t string_bytes_ = 0;      // read so far, its terminator not counted
+
+  bool cursor_position_awaited_ = false;
 };
 
 }  // namespace psr

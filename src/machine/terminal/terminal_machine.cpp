@@ -20,13 +20,9 @@ using posix::kNsPerSecond;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
-// Autowrap off (the bottom-right cell must not scroll), cursor hidden until the video
-// memory shows it, then the two queries: the kitty keyboard flags and the primary device
-// attributes. Every terminal answers the second, so an answer to the first arrives before
-// it or never, and waiting for it costs nothing.
-constexpr std::string_view kHoldModes = "\x1b[0m\x1b[?7l\x1b[?25l";
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-constexpr std::string_view kQueries = "\x1b[?u\x1b[c";
+// From the top-left cell down: some terminals move a display erased whole (CSI 2 J) into
+// their scrollback.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[J";
 // Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
 constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
 
@@ -36,16 +32,11 @@ ColorMode color_mode_from_environment() {
   return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
-// A terminal may report an absurd size (65,535 rows): line feeds beyond this many would
-// push nothing that a real screen holds, only flood the scrollback with blank lines.
-constexpr int kMaxPushedRows = 1000;
-
-// Leaves the old contents of the terminal in its scrollback rather than overwriting them:
-// from the bottom row, one line feed per row scrolls all of it up and out.
-std::string push_into_scrollback(TerminalSize size) {
-  std::string bytes = "\x1b[" + std::to_string(size.rows) + ";1H";
-  bytes.append(static_cast<std::size_t>(std::min(size.rows, kMaxPushedRows)), '\n');
-  bytes += kClearScreen;
+// Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
+// hidden until the video memory shows it.
+std::string hold_modes() {
+  std::string bytes = "\x1b[0m";
+  for (const ModeBytes& mode : kHeldModes) bytes += mode.held_set ? mode.set : mode.reset;
   return bytes;
 }
 
@@ -71,7 +62,11 @@ void TerminalMachine::take_over() {
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
   held_ = true;
   kitty_ = KittyKeyboard::Unknown;
-  hold_terminal(HoldFrom::Start, push_into_scrollback(size_) + std::string{kQueries});
+  session_ = TerminalSession{};
+  resize_ = ResizeFollower{};
+  for (const ModeBytes& mode : kHeldModes) posix::set_restore_mode(mode.mode, ModeFound::Unknown);
+  hold_terminal(HoldFrom::Start, {});
+  push_scrollback_when_answered();
 
   // The output's thread sets its own mask, whatever this thread's: every signal acted on
   // here blocked, so that it reaches this thread, and the faults not, so that a fault in
@@ -80,7 +75,10 @@ void TerminalMachine::take_over() {
 }
 
 void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
-  std::string bytes{kHoldModes};
+  // From the start the questions go first, so that the answers tell the terminal as found;
+  // raw mode is on before they are written, so that no answer is echoed.
+  std::string bytes = from == HoldFrom::Start ? TerminalSession::questions() : std::string{};
+  bytes += hold_modes();
   {
     // Raw mode and the restore armed as one step: a signal ending the process between
     // the two would find the terminal raw and nothing to give back.
@@ -104,13 +102,20 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
   // Written with the signals let through: a terminal that does not read must not keep
   // them from ending the program.
   bytes += then;
+  if (from == HoldFrom::Start) session_.asked(clock_.ns() / kNsPerMs);
   write_terminal(bytes);
   renderer_->invalidate();
 }
 
 void TerminalMachine::give_back() {
+  release(Release::Answers);
+}
+
+void TerminalMachine::release(Release how) {
   if (!held_) return;
+  if (how == Release::Answers) read_answers_owed();
   held_ = false;
+  typed_ahead_.clear();
   posix::restore_terminal();
   posix::restore_signal_handlers();
   signal_stack_.reset();
@@ -128,8 +133,11 @@ Cycles TerminalMachine::cycles_since_local_midnight() {
 }
 
 void TerminalMachine::present() {
-  if (!held_) return;
-  write_terminal(renderer_->render(video_, size_));
+  // While a resize is followed nothing is drawn: the cursor must stay where it was left.
+  if (!held_ || resize_.waiting()) return;
+  std::string frame = renderer_->render(video_, size_);
+  park_cursor(frame);
+  write_terminal(frame);
   posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
 }
 
@@ -139,6 +147,9 @@ void TerminalMachine::write_terminal(std::string_view bytes) {
 }
 
 void TerminalMachine::wait_until(Cycles deadline) {
+  if (deferred_signals_.resized || deferred_signals_.stop || deferred_signals_.continued) {
+    act_on_signals();
+  }
   present();
   const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
   for (;;) {
@@ -157,6 +168,7 @@ void TerminalMachine::wait_until(Cycles deadline) {
       }
       if (!timeout_ns || esc_ns - now_ns < *timeout_ns) timeout_ns = esc_ns - now_ns;
     }
+    limit_to_answer_deadline(now_ns, timeout_ns);
 
     const posix::EventWait::Ready ready = events_.wait(timeout_ns);
     if (ready.signals) act_on_signals();
@@ -181,7 +193,11 @@ bool TerminalMachine::dispatch_decoded() {
   for (const DecodedInput& input : decoded_) {
     switch (input.kind) {
       case DecodedInput::Kind::Key:
-        if (keyboard_ != nullptr) keyboard_->on_key_event(input.key);
+        if (keyboard_ != nullptr) {
+          keyboard_->on_key_event(input.key);
+        } else {
+          typed_ahead_.push_back(input.key);
+        }
         delivered = true;
         break;
       case DecodedInput::Kind::KittyKeyboardFlags:
@@ -193,6 +209,11 @@ bool TerminalMachine::dispatch_decoded() {
         break;
       case DecodedInput::Kind::PrimaryDeviceAttributes:
         if (kitty_ == KittyKeyboard::Unknown) kitty_ = KittyKeyboard::Silent;
+        take_answer(input);
+        break;
+      case DecodedInput::Kind::CursorPosition:
+      case DecodedInput::Kind::ModeReport:
+        take_answer(input);
         break;
     }
   }
@@ -202,6 +223,10 @@ bool TerminalMachine::dispatch_decoded() {
 
 void TerminalMachine::act_on_signals() {
   posix::EventWait::Signals signals = events_.take_signals();
+  signals.resized = signals.resized || deferred_signals_.resized;
+  signals.stop = signals.stop || deferred_signals_.stop;
+  signals.continued = signals.continued || deferred_signals_.continued;
+  deferred_signals_ = {};
   if (!held_) return;
   if (signals.stop) {
     posix::restore_terminal();
@@ -212,16 +237,18 @@ void TerminalMachine::act_on_signals() {
   }
   if (signals.stop || signals.continued) {
     hold_terminal(HoldFrom::Continue, kClearScreen);
+    resize_.parked_at(1);
   }
   if (signals.stop || signals.continued || signals.resized) {
     size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
+    if (signals.resized && follow_resize()) return;
     renderer_->invalidate();
     present();
   }
 }
 
 void TerminalMachine::end_on_hang_up() {
-  give_back();
+  release(Release::AtOnce);
   posix::end_process_by_signal(SIGHUP);
 }
 

@@ -22,6 +22,8 @@
 #include "machine/posix/host_clock.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/renderer.hpp"
+#include "machine/terminal/resize_follower.hpp"
+#include "machine/terminal/terminal_session.hpp"
 
 namespace psr {
 
@@ -44,7 +46,9 @@ class TerminalMachine final : public Machine {
   VideoMemory& video() override { return video_; }
   void present() override;
 
-  void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
+  // Keys typed before there was a handler (while the take-over waited for the terminal's
+  // answers) go to the first one.
+  void set_keyboard_handler(KeyboardHandler* handler) override;
   void wait_until(Cycles deadline) override;
 
   Speaker& speaker() override { return tone_output_; }
@@ -68,6 +72,30 @@ class TerminalMachine final : public Machine {
   bool read_input(std::int64_t now_ns);
   bool dispatch_decoded();
   [[noreturn]] void end_on_hang_up();
+  // Gives everything back; with Answers first reads what the terminal still owes.
+  enum class Release : std::uint8_t { Answers, AtOnce };
+  void release(Release how);
+
+  // The terminal's answers (terminal_machine_answers.cpp).
+  // The questions have gone out with the held modes: waits (briefly) for the cursor
+  // position and pushes the lines holding something into the scrollback.
+  void push_scrollback_when_answered();
+  void take_answer(const DecodedInput& input);
+  // Reads input until `settled` holds or `deadline_ns` has passed.
+  void await_answers(bool (*settled)(const TerminalMachine&), std::int64_t deadline_ns);
+  // On a resize: true when the repaint waits for the cursor position.
+  bool follow_resize();
+  void ask_cursor_position();
+  void repaint_after_resize(int lines_to_push);
+  // The wait's timeout shortened to the next answer's deadline; an answer overdue is
+  // given up on here.
+  void limit_to_answer_deadline(std::int64_t now_ns, std::optional<std::int64_t>& timeout_ns);
+  // Leaves the cursor where a resize can tell how far the terminal moved it: where the
+  // frame shows it, else in the top-left cell.
+  void park_cursor(std::string& frame);
+  // Before the terminal is given back: the resize still followed, then any answer still
+  // owed, each for a bounded time.
+  void read_answers_owed();
 
   posix::MonotonicClock clock_;
   int input_fd_ = 0;
@@ -79,6 +107,11 @@ class TerminalMachine final : public Machine {
   KeyDecoder decoder_;
   std::vector<DecodedInput> decoded_;
   KittyKeyboard kitty_ = KittyKeyboard::Unknown;
+  TerminalSession session_;
+  ResizeFollower resize_;
+  std::vector<KeyEvent> typed_ahead_;
+  // Signals that came while answers were awaited, acted on at the next wait.
+  posix::EventWait::Signals deferred_signals_{};
   KeyboardHandler* keyboard_ = nullptr;
   posix::EventWait events_;
   // The fault handlers' stack on the program's thread while the terminal is held.

@@ -1,0 +1,62 @@
+#pragma once
+// The terminal's private modes that the program changes while it holds the terminal, as
+// one table: how each is set and reset, its state while the game runs, and the state
+// given back where the terminal did not say what it had (the terminals' own default).
+//
+//   mode   what                                  held    default
+//   7      autowrap                              reset   set
+//   1036   Alt sends Esc + key (xterm's          set     reset
+//          metaSendsEscape), not an accented
+//          character
+//   25     cursor visible                        reset   set
+//
+// The cursor comes last: it is shown once everything else is back.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace psr {
+
+enum class HeldMode : std::uint8_t { Autowrap, AltSendsEscape, CursorVisible };
+
+struct ModeBytes {
+  HeldMode mode;
+  std::uint16_t number;  // as CSI ? number h / l and the mode query CSI ? number $ p name it
+  std::string_view set;
+  std::string_view reset;
+  bool held_set;     // its state while the game runs
+  bool default_set;  // its state given back where the terminal did not tell
+};
+
+inline constexpr std::array<ModeBytes, 3> kHeldModes{{
+    {HeldMode::Autowrap, 7, "\x1b[?7h", "\x1b[?7l", false, true},
+    {HeldMode::AltSendsEscape, 1036, "\x1b[?1036h", "\x1b[?1036l", true, false},
+    {HeldMode::CursorVisible, 25, "\x1b[?25h", "\x1b[?25l", false, true},
+}};
+
+// What the terminal said of a mode before the program changed it.
+enum class ModeFound : std::uint8_t {
+  Unknown,  // it did not answer the query: given back in its default state
+  Set,
+  Reset,
+  Fixed,  // it does not know the mode, or the mode cannot change: nothing to give back
+};
+
+// The mode query's answer state (0 not known, 1 set, 2 reset, 3 set for good, 4 reset for
+// good) as what was found.
+constexpr ModeFound mode_found_from_report(std::uint32_t state) {
+  switch (state) {
+    case 1:
+      return ModeFound::Set;
+    case 2:
+      return ModeFound::Reset;
+    case 0:
+    case 3:
+    case 4:
+      return ModeFound::Fixed;
+    default:
+      return ModeFound::Unknown;
+  }
+}
+
+}  // namespace psr
