@@ -4,6 +4,7 @@
 
 #include "frame/program.hpp"
 #include "frame/window_start.hpp"
+#include "machine/audio/audio_server_latency.hpp"
 #include "machine/posix/host_facts.hpp"
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
@@ -14,6 +15,7 @@
 int main(int argc, char* argv[]) {
   if (!psr::posix::open_missing_standard_descriptors()) return 1;
   psr::posix::keep_libraries_from_starting_a_session_bus();
+  psr::ask_the_audio_server_for_a_steady_stream();
   bool window = false;
   psr::WindowRequest request;
   for (int i = 1; i < argc; ++i) {

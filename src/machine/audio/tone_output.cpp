@@ -18,9 +18,9 @@ namespace {
 using posix::cycles_from_ns;
 using posix::kNsPerSecond;
 
-// 40 ms buffers: an audio server asked for less underruns on a busy machine. SDL's disk and
-// dummy drivers pace themselves in whole milliseconds per buffer, which this is.
-constexpr std::size_t kBufferFrames = 1920;
+// 20 ms buffers, the audio server holding three of them (audio_server_latency.hpp). SDL's
+// disk and dummy drivers pace themselves in whole milliseconds per buffer, which this is.
+constexpr std::size_t kBufferFrames = 960;
 constexpr Cycles kBufferCycles = kCyclesPerSecond * kBufferFrames / kSampleRateHz;
 constexpr Cycles kOpenBoundCycles =
     kCyclesPerSecond * static_cast<Cycles>(ToneOutput::kOpenBound.count()) / 1000;

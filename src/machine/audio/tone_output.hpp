@@ -41,11 +41,11 @@ class ToneOutput final : public Speaker {
   static constexpr std::chrono::milliseconds kDeviceLinger{3'000};
   // The longest a run waits for the device and is still heard whole.
   static constexpr std::chrono::milliseconds kOpenBound{1'500};
-  // The callback draws each instant this long after it (50 ms): a device buffer (40 ms)
+  // The callback draws each instant this long after it (30 ms): a device buffer (20 ms)
   // is drawn at once, and the changes told latest (a tune's first note, 1.7 ms ahead) may
   // come 10 ms late. What is heard lags the clock by this and by what the audio server
-  // still holds of earlier buffers.
-  static constexpr Cycles kRenderLag = kCyclesPerSecond * 50 / 1000;
+  // holds (40 to 60 ms through PulseAudio).
+  static constexpr Cycles kRenderLag = kCyclesPerSecond * 30 / 1000;
 
   explicit ToneOutput(posix::MonotonicClock clock,
                       std::chrono::milliseconds device_linger = kDeviceLinger);
