@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game (installing what is missing) and starts it in this terminal.
+# Builds the game (installing what is missing) and starts it in this terminal. It builds in
+# a directory of its own (build/play), so it never changes what another build has set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-# The game alone: no tests or benchmarks to configure.
-cmake --preset release -DPSR_TESTS=OFF -DPSR_BENCH=OFF >/dev/null
-cmake --build --preset release --target psr
-exec build/release/psr
+cmake --preset play >/dev/null
+cmake --build --preset play
+exec build/play/psr "$@"

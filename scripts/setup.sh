@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game needs, when any is missing; with
-# --tests also those of the tests, benchmarks and fuzz targets.
+# --package also those that build its Debian package; with --tests also those of the
+# tests, benchmarks, fuzz targets and the package's checks.
 set -euo pipefail
 
 packages=(
@@ -9,13 +10,21 @@ packages=(
   zlib1g-dev                        # the window's compressed console font
   console-data                      # the window's code page 437 font
 )
-if [ "${1:-}" = "--tests" ]; then
-  packages+=(
-    googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
-    clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
-    xvfb xdotool libx11-dev                                # the window's end-to-end tests
-  )
-fi
+case "${1:-}" in
+  --package | --tests)
+    packages+=(
+      dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends
+    )
+    ;;&
+  --tests)
+    packages+=(
+      googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
+      clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
+      xvfb xdotool libx11-dev                                # the window's end-to-end tests
+      binutils devscripts lintian man-db groff-base          # the package's checks
+    )
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the normal build, the AddressSanitizer and
-# UndefinedBehaviorSanitizer build and the ThreadSanitizer build, after a short run of each
-# fuzz target.
+# Builds and runs the whole test suite: a short run of each fuzz target, then the normal
+# build, the AddressSanitizer and UndefinedBehaviorSanitizer build and the ThreadSanitizer
+# build, then the Debian package, installed into a scratch root and checked there.
+# PSR_JOBS sets how many jobs build and test at once (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 export PSR_WERROR=1
-jobs=$(nproc)
+jobs="${PSR_JOBS:-$(nproc)}"
 echo "=== fuzz"
 tests/run_fuzzers.sh
 for preset in debug asan-ubsan tsan; do
@@ -15,3 +16,6 @@ for preset in debug asan-ubsan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== package"
+scripts/package.sh "$jobs"
+tests/package/check_package.sh build/package/psr_*.deb

@@ -1,9 +1,8 @@
 // psr: Paper-Scissors-Rock on the 80 x 25 colour text screen, in a terminal or a window.
 #include <cstdio>
-#include <string_view>
 
+#include "frame/command_line.hpp"
 #include "frame/program.hpp"
-#include "frame/window_start.hpp"
 #include "machine/audio/audio_server_latency.hpp"
 #include "machine/posix/host_facts.hpp"
 #include "machine/posix/session_bus.hpp"
@@ -16,25 +15,12 @@ int main(int argc, char* argv[]) {
   if (!psr::posix::open_missing_standard_descriptors()) return 1;
   psr::posix::keep_libraries_from_starting_a_session_bus();
   psr::ask_the_audio_server_for_a_steady_stream();
-  bool window = false;
-  psr::WindowRequest request;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--window") {
-      window = true;
-    } else if (argument == "--font" && i + 1 < argc) {
-      request.font_path = argv[++i];
-    } else if (argument == "--aspect=4:3") {
-      request.shape = psr::PictureShape::MonitorFourByThree;
-    } else {
-      std::fprintf(stderr, "psr: unknown argument '%s'\n", argv[i]);
-      return 2;
-    }
-  }
+  const psr::CommandLine command_line = psr::read_command_line(argc, argv);
+  if (command_line.answer) return psr::deliver(*command_line.answer);
   const psr::SystemFacts facts =
       psr::posix::host_facts(psr::kProgramMemoryNeed, psr::kSettingNames);
-  if (window || (!psr::terminal_attached() && psr::display_named())) {
-    return psr::run_in_window(request, facts);
+  if (command_line.window || (!psr::terminal_attached() && psr::display_named())) {
+    return psr::run_in_window(command_line.window_request, facts);
   }
   if (const std::optional<std::string_view> refusal = psr::terminal_refusal()) {
     std::fwrite(refusal->data(), 1, refusal->size(), stderr);
