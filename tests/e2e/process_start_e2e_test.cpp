@@ -53,7 +53,7 @@ TEST(StartedOnAnAbsurdTerminal, PushesABoundedScrollback) {
   ASSERT_TRUE(reach_title(session));
   session.release_answers();
   const std::string& output = session.output();
-  const std::size_t cleared = output.find("\x1b[H\x1b[J");
+  const std::size_t cleared = output.find("\x1b[2;1H\x1b[J");
   ASSERT_NE(cleared, std::string::npos);
   const auto line_feeds =
       std::count(output.begin(), output.begin() + static_cast<long>(cleared), '\n');

@@ -32,11 +32,14 @@ TEST(TerminalSession, TheLinesAboveTheCursorGoIntoTheScrollback) {
   };
   const TerminalSize size{80, 30};
   const std::vector<Case> cases = {
-      {"blank page", 1, 1, "\x1b[H\x1b[J"},
-      {"three lines, the cursor at the start of the fourth", 4, 1, "\x1b[30;1H\n\n\n\x1b[H\x1b[J"},
-      {"the cursor's own line holds a prompt", 2, 3, "\x1b[30;1H\n\n\x1b[H\x1b[J"},
-      {"a report past the page", 99, 5, "\x1b[30;1H" + std::string(30, '\n') + "\x1b[H\x1b[J"},
-      {"no report: a whole page", 0, 0, "\x1b[30;1H" + std::string(30, '\n') + "\x1b[H\x1b[J"},
+      {"blank page", 1, 1, "\x1b[2;1H\x1b[J\x1b[H\x1b[2K"},
+      {"three lines, the cursor at the start of the fourth", 4, 1,
+       "\x1b[30;1H\n\n\n\x1b[2;1H\x1b[J\x1b[H\x1b[2K"},
+      {"the cursor's own line holds a prompt", 2, 3, "\x1b[30;1H\n\n\x1b[2;1H\x1b[J\x1b[H\x1b[2K"},
+      {"a report past the page", 99, 5,
+       "\x1b[30;1H" + std::string(30, '\n') + "\x1b[2;1H\x1b[J\x1b[H\x1b[2K"},
+      {"no report: a whole page", 0, 0,
+       "\x1b[30;1H" + std::string(30, '\n') + "\x1b[2;1H\x1b[J\x1b[H\x1b[2K"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,9 +20,6 @@ using posix::kNsPerSecond;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
-// From the top-left cell down: some terminals move a display erased whole (CSI 2 J) into
-// their scrollback.
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[J";
 // Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
 constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
 
@@ -236,7 +233,7 @@ void TerminalMachine::act_on_signals() {
     signals.resized = events_.take_signals().resized || signals.resized;
   }
   if (signals.stop || signals.continued) {
-    hold_terminal(HoldFrom::Continue, kClearScreen);
+    hold_terminal(HoldFrom::Continue, TerminalSession::kClearPage);
     resize_.parked_at(1);
   }
   if (signals.stop || signals.continued || signals.resized) {

@@ -56,9 +56,8 @@ std::string TerminalSession::scrollback_push(TerminalSize size) const {
     bytes = "\x1b[" + std::to_string(rows) + ";1H";
     bytes.append(static_cast<std::size_t>(lines), '\n');
   }
-  // Erased from the top-left cell down rather than as a whole display: libvte and kitty
-  // move a whole display erased at once into the scrollback, a page of blank lines.
-  return bytes + "\x1b[H\x1b[J";
+  bytes += kClearPage;
+  return bytes;
 }
 
 ModeFound TerminalSession::found(HeldMode mode) const {

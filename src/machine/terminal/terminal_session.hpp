@@ -30,6 +30,11 @@ class TerminalSession {
   static constexpr std::int64_t kCursorAnswerMs = 200;
   // How long the end waits for an answer still outstanding.
   static constexpr std::int64_t kLateAnswerMs = 500;
+  // Blanks the page and leaves the cursor in the top-left cell. Not erased whole, nor from
+  // the top-left cell down: libvte, kitty and GNU screen move a page erased so into their
+  // scrollback, a page of blank lines after the user's text. From the second row down and
+  // then the first row, no terminal does.
+  static constexpr std::string_view kClearPage = "\x1b[2;1H\x1b[J\x1b[H\x1b[2K";
   // The most lines ever pushed into the scrollback at once.
   static constexpr int kMaxPushedLines = 1000;
 
