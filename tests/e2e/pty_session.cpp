@@ -85,6 +85,9 @@ Color color_of(const VTermColor& color, bool foreground) {
   setenv("TERM", "xterm-256color", 1);
   unsetenv("COLORTERM");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
   for (const auto& [name, value] : options.environment) {
     if (value) {
       setenv(name.c_str(), value->c_str(), 1);
@@ -161,7 +164,7 @@ PtySession::PtySession(SessionOptions options) {
   tcgetattr(slave_fd_, &initial_mode_);
 
   vterm_ = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(vterm_, 1);
+  vterm_set_utf8(vterm_, options.utf8 ? 1 : 0);
   vterm_output_set_callback(vterm_, &VTermCallbacks::output, this);
   screen_ = vterm_obtain_screen(vterm_);
   static const VTermScreenCallbacks callbacks = [] {
@@ -229,6 +232,10 @@ void PtySession::release_answers() {
   const std::string held = std::move(held_answers_);
   held_answers_.clear();
   VTermCallbacks::output(held.data(), held.size(), this);
+}
+
+void PtySession::draw_locally(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
 void PtySession::hang_up() {

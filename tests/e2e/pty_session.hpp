@@ -41,7 +41,8 @@ struct SessionOptions {
   std::string program = program_path();
   std::vector<std::string> arguments;
   // Changes to the child's environment: a value sets, nothing unsets. Before these,
-  // TERM is xterm-256color, COLORTERM is unset and SDL_AUDIODRIVER is dummy.
+  // TERM is xterm-256color, COLORTERM is unset, SDL_AUDIODRIVER is dummy, LANG is C.UTF-8
+  // and LC_ALL and LC_CTYPE are unset.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // Signals the child starts with ignored (as under nohup).
   std::vector<int> ignored_signals;
@@ -58,6 +59,9 @@ struct SessionOptions {
   // Whether the terminal answers the kitty keyboard protocol's flags query (the keys it
   // sends are the test's to choose).
   bool speaks_kitty_keyboard = false;
+  // Whether the emulator reads UTF-8; otherwise it is an 8-bit terminal (0x80-0x9F are C1
+  // controls to it).
+  bool utf8 = true;
 };
 
 struct Color {
@@ -110,6 +114,9 @@ class PtySession {
   // terminal's; release_answers() sends what was held and answers at once again.
   void hold_answers() { holding_answers_ = true; }
   void release_answers();
+  // Draws `bytes` on the emulator's screen as if the terminal itself had put them there
+  // (a reflow, a line pulled back from its scrollback); the program sees nothing of it.
+  void draw_locally(std::string_view bytes);
 
   // Reads output until `condition` holds (checked after each read, and first at once).
   bool wait_until(const std::function<bool()>& condition, Timeout timeout = kDefaultTimeout);

@@ -1,295 +1,28 @@
-// The renderer's bytes, fed to a real terminal emulator (libvterm) with autowrap off as the
-// terminal machine sets it, and read back as cells, colours, cursor, damage and scrolling.
-// Every rendered byte stream is also checked to hold nothing but the few sequences a frame
-// may use and printable UTF-8.
+// The renderer's bytes, fed to a real terminal emulator and read back as cells, colours,
+// cursor, damage and scrolling: glyphs, colours, diffs, the cursor and terminals of other
+// sizes, on terminals that erase with the background and on those that do not.
 #include "machine/terminal/renderer.hpp"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <random>
-#include <set>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include "machine/terminal/cp437.hpp"
+#include "terminal/vterm_emulator.hpp"
 
 namespace psr {
 
-// Names the colour mode in failure messages (found by argument-dependent lookup).
-[[maybe_unused]] static void PrintTo(ColorMode mode, std::ostream* out) {
-  *out << (mode == ColorMode::TrueColor ? "TrueColor" : "Ansi16");
+// Names the terminal in failure messages (found by argument-dependent lookup).
+[[maybe_unused]] static void PrintTo(const TerminalCapabilities& terminal, std::ostream* out) {
+  *out << (terminal.color_mode == ColorMode::TrueColor ? "TrueColor" : "Ansi16")
+       << (terminal.erase_keeps_background ? "Erasing" : "Writing");
 }
 
 namespace {
 
-constexpr int kColumns = VideoMemory::kColumns;
-constexpr int kRows = VideoMemory::kRows;
-
-// The PC palette as a terminal must show it: ANSI index for 16-colour SGR (bright forms are
-// 8-15), exact shade for 24-bit colour.
-struct PaletteRow {
-  int color;
-  int ansi_index;
-  std::uint32_t rgb;
-};
-constexpr PaletteRow kPalette[16] = {
-    {0, 0, 0x000000},  {1, 4, 0x0000AA},   {2, 2, 0x00AA00},   {3, 6, 0x00AAAA},
-    {4, 1, 0xAA0000},  {5, 5, 0xAA00AA},   {6, 3, 0xAA5500},   {7, 7, 0xAAAAAA},
-    {8, 8, 0x555555},  {9, 12, 0x5555FF},  {10, 10, 0x55FF55}, {11, 14, 0x55FFFF},
-    {12, 9, 0xFF5555}, {13, 13, 0xFF55FF}, {14, 11, 0xFFFF55}, {15, 15, 0xFFFFFF},
-};
-
-const char* mode_name(ColorMode mode) {
-  return mode == ColorMode::TrueColor ? "TrueColor" : "Ansi16";
-}
-
-// ---- What a cell looks like on the terminal -----------------------------------------------
-
-struct ShownCell {
-  char32_t glyph = U' ';
-  std::string foreground;
-  std::string background;
-  bool blink = false;
-  bool bold = false;
-  friend bool operator==(const ShownCell&, const ShownCell&) = default;
-};
-
-std::string describe(const ShownCell& cell) {
-  char text[96];
-  std::snprintf(text, sizeof text, "U+%04X fg %s bg %s%s%s", static_cast<unsigned>(cell.glyph),
-                cell.foreground.c_str(), cell.background.c_str(), cell.blink ? " blink" : "",
-                cell.bold ? " bold" : "");
-  return text;
-}
-
-std::string indexed(int index) {
-  return "index " + std::to_string(index);
-}
-std::string rgb(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value));
-  return text;
-}
-
-char32_t blank_as_space(char32_t glyph) {
-  return glyph == 0 ? U' ' : glyph;
-}
-
-ShownCell expected_cell(ScreenCell cell, ColorMode mode) {
-  const PaletteRow& fg = kPalette[cell.attribute & 15];
-  const PaletteRow& bg = kPalette[(cell.attribute >> 4) & 7];
-  const bool true_color = mode == ColorMode::TrueColor;
-  return {blank_as_space(cp437_to_unicode(cell.character)),
-          true_color ? rgb(fg.rgb) : indexed(fg.ansi_index),
-          true_color ? rgb(bg.rgb) : indexed(bg.ansi_index), (cell.attribute & 0x80) != 0, false};
-}
-
-// ---- The byte stream a frame may hold -------------------------------------------------------
-
-// "" when `bytes` consists only of synchronized-output brackets, cursor show/hide, cursor
-// position and forward moves, SGR, and printable UTF-8 (no C0, DEL or C1 code point);
-// otherwise a description of the first offending byte.
-std::string stray_bytes(std::string_view bytes) {
-  auto at = [&](std::size_t i) { return "at byte " + std::to_string(i) + ": "; };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead == 0x1B) {
-      const std::size_t start = i;
-      if (++i >= bytes.size() || bytes[i] != '[') return at(start) + "ESC not starting a CSI";
-      ++i;
-      const bool private_mode = i < bytes.size() && bytes[i] == '?';
-      if (private_mode) ++i;
-      const std::size_t parameters = i;
-      while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
-      if (i >= bytes.size()) return at(start) + "unfinished CSI";
-      const std::string_view parameter_text = bytes.substr(parameters, i - parameters);
-      const char final_byte = bytes[i++];
-      const std::string_view sequence = bytes.substr(start, i - start);
-      if (private_mode) {
-        const bool allowed = (parameter_text == "25" || parameter_text == "2026") &&
-                             (final_byte == 'h' || final_byte == 'l');
-        if (!allowed) return at(start) + "private mode sequence " + std::string(sequence.substr(1));
-      } else if (final_byte != 'H' && final_byte != 'C' && final_byte != 'm') {
-        return at(start) + "sequence " + std::string(sequence.substr(1));
-      }
-      continue;
-    }
-    int length = 0;
-    char32_t code_point = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code_point = lead;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      length = 2;
-      code_point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      length = 3;
-      code_point = lead & 0x0Fu;
-    } else {
-      return at(i) + "not a UTF-8 lead byte";
-    }
-    if (i + static_cast<std::size_t>(length) > bytes.size()) return at(i) + "cut UTF-8";
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return at(i) + "bad UTF-8 continuation";
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    if (code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point < 0xA0)) {
-      return at(i) + "control code " + std::to_string(code_point);
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return "";
-}
-
-// ---- The terminal emulator -------------------------------------------------------------------
-
-class Emulator {
- public:
-  Emulator(int rows, int columns) : rows_(rows), columns_(columns) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = [] {
-      VTermScreenCallbacks c{};
-      c.damage = &Emulator::on_damage;
-      c.moverect = &Emulator::on_moverect;
-      c.settermprop = &Emulator::on_settermprop;
-      c.sb_pushline = &Emulator::on_pushline;
-      return c;
-    }();
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
-    vterm_screen_reset(screen_, 1);
-    feed_unchecked("\x1b[?7l");  // autowrap off, as the terminal machine sets it
-    damaged_.clear();
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  // Feeds one rendered frame; forgets the damage of earlier frames.
-  void feed(const std::string& bytes) {
-    EXPECT_EQ(stray_bytes(bytes), "");
-    damaged_.clear();
-    feed_unchecked(bytes);
-  }
-
-  // Fills every cell with '#' in magenta on green, to see which cells a frame writes.
-  void fill_with_sentinel() {
-    feed_unchecked("\x1b[35;42m");
-    for (int row = 0; row < rows_; ++row) {
-      feed_unchecked("\x1b[" + std::to_string(row + 1) + "H" +
-                     std::string(static_cast<std::size_t>(columns_), '#'));
-    }
-    feed_unchecked("\x1b[m");
-    damaged_.clear();
-  }
-
-  ShownCell cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return {blank_as_space(cell.chars[0]), colour(cell.fg), colour(cell.bg), cell.attrs.blink != 0,
-            cell.attrs.bold != 0};
-  }
-  std::string text(int row, int from, int to) const {
-    std::string text;
-    for (int column = from; column < to; ++column) {
-      const char32_t glyph = cell(row, column).glyph;
-      text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
-    }
-    return text;
-  }
-  std::pair<int, int> cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return {pos.row, pos.col};
-  }
-  bool cursor_visible() const { return cursor_visible_; }
-  int scrolls() const { return scrolls_; }
-  const std::set<std::pair<int, int>>& damaged() const { return damaged_; }
-
-  // Mismatches between the terminal's rows [0, height) x columns [0, width) and `frame`.
-  std::string mismatches(const VideoMemory& frame, ColorMode mode, int height = kRows,
-                         int width = kColumns) const {
-    std::string report;
-    int count = 0;
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const ShownCell want = expected_cell(frame.at(row, column), mode);
-        const ShownCell have = cell(row, column);
-        if (want != have && count++ < 4) {
-          report += "row " + std::to_string(row) + " column " + std::to_string(column) +
-                    ": shows " + describe(have) + ", want " + describe(want) + "\n";
-        }
-      }
-    }
-    if (count > 4) report += std::to_string(count - 4) + " more\n";
-    return report;
-  }
-
- private:
-  static std::string colour(const VTermColor& colour) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&colour)) return "default foreground";
-    if (VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "default background";
-    if (VTERM_COLOR_IS_INDEXED(&colour)) return indexed(colour.indexed.idx);
-    return rgb(
-        static_cast<std::uint32_t>(colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue));
-  }
-  void feed_unchecked(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-  static Emulator& self(void* user) { return *static_cast<Emulator*>(user); }
-  static int on_damage(VTermRect rect, void* user) {
-    for (int row = rect.start_row; row < rect.end_row; ++row) {
-      for (int column = rect.start_col; column < rect.end_col; ++column) {
-        self(user).damaged_.insert({row, column});
-      }
-    }
-    return 1;
-  }
-  static int on_moverect(VTermRect, VTermRect, void* user) {
-    ++self(user).scrolls_;
-    return 1;
-  }
-  static int on_pushline(int, const VTermScreenCell*, void* user) {
-    ++self(user).scrolls_;
-    return 1;
-  }
-  static int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) self(user).cursor_visible_ = value->boolean != 0;
-    return 1;
-  }
-
-  int rows_;
-  int columns_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  int scrolls_ = 0;
-  std::set<std::pair<int, int>> damaged_;
-};
-
-// ---- Frames ----------------------------------------------------------------------------------
-
-VideoMemory filled(std::uint8_t attribute, std::uint8_t character = ' ') {
-  VideoMemory frame;
-  frame.cells.fill({character, attribute});
-  return frame;
-}
-
-void print_at(VideoMemory& frame, int row, int column, std::string_view text,
-              std::uint8_t attribute = 0x3F) {
-  for (char byte : text) frame.at(row, column++) = {static_cast<std::uint8_t>(byte), attribute};
-}
+using namespace test;
 
 // A frame with every cell different: glyph and attribute from a seeded generator.
 VideoMemory random_frame(std::mt19937& random) {
@@ -300,11 +33,16 @@ VideoMemory random_frame(std::mt19937& random) {
   return frame;
 }
 
-class RendererModeTest : public testing::TestWithParam<ColorMode> {};
-INSTANTIATE_TEST_SUITE_P(BothModes, RendererModeTest,
-                         testing::Values(ColorMode::Ansi16, ColorMode::TrueColor),
-                         [](const testing::TestParamInfo<ColorMode>& param) {
-                           return std::string(mode_name(param.param));
+// Both colour modes, on terminals that erase with the background and on those that do not.
+class RendererModeTest : public testing::TestWithParam<TerminalCapabilities> {};
+INSTANTIATE_TEST_SUITE_P(EveryTerminal, RendererModeTest,
+                         testing::Values(TerminalCapabilities{ColorMode::Ansi16, false},
+                                         TerminalCapabilities{ColorMode::Ansi16, true},
+                                         TerminalCapabilities{ColorMode::TrueColor, false},
+                                         TerminalCapabilities{ColorMode::TrueColor, true}),
+                         [](const testing::TestParamInfo<TerminalCapabilities>& param) {
+                           return std::string(mode_name(param.param.color_mode)) +
+                                  (param.param.erase_keeps_background ? "Erasing" : "Writing");
                          });
 
 // ---- Glyphs, colours, blink -----------------------------------------------------------------
@@ -314,7 +52,7 @@ TEST(RendererGlyphs, EveryByteShowsItsCodePage437Glyph) {
   for (int byte = 0; byte < 256; ++byte) {
     frame.cells[static_cast<std::size_t>(byte)] = {static_cast<std::uint8_t>(byte), 0x07};
   }
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   Emulator terminal(kRows, kColumns);
   terminal.feed(renderer.render(frame, {}));
 
@@ -343,7 +81,7 @@ TEST_P(RendererModeTest, EveryAttributeShowsThePcColoursAndBlink) {
   Renderer renderer(GetParam());
   Emulator terminal(kRows, kColumns);
   terminal.feed(renderer.render(frame, {}));
-  EXPECT_EQ(terminal.mismatches(frame, GetParam()), "");
+  EXPECT_EQ(terminal.mismatches(frame, GetParam().color_mode), "");
 }
 
 // The full screen with every cell different, then changes of every size in a row of frames:
@@ -355,7 +93,7 @@ TEST_P(RendererModeTest, DiffedFramesKeepTheTerminalEqualToVideoMemory) {
   VideoMemory frame = random_frame(random);
   for (int step = 0; step < 40; ++step) {
     terminal.feed(renderer.render(frame, {}));
-    ASSERT_EQ(terminal.mismatches(frame, GetParam()), "") << "step " << step;
+    ASSERT_EQ(terminal.mismatches(frame, GetParam().color_mode), "") << "step " << step;
     ASSERT_EQ(renderer.render(frame, {}), "") << "step " << step;
     const int changes = 1 << (step % 11);
     for (int k = 0; k < changes; ++k) {
@@ -371,7 +109,7 @@ TEST(RendererGlyphs, BottomRightCellIsWrittenWithoutScrolling) {
   VideoMemory frame = filled(0x3F);
   print_at(frame, 0, 0, "top");
   print_at(frame, 24, 77, "end");
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   Emulator terminal(kRows, kColumns);
   terminal.feed(renderer.render(frame, {}));
   EXPECT_EQ(terminal.text(0, 0, 3), "top");
@@ -439,7 +177,7 @@ TEST(RendererDiff, SmallChangesGiveSmallExactOutput) {
        "\x1b[?2026h\x1b[?25l\x1b[?2026l"},
       {"the hidden cursor moved", [](VideoMemory& f) { f.cursor_row = 0; }, ""},
   };
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   VideoMemory frame;  // spaces in light grey on black, cursor hidden
   renderer.render(frame, {});
   for (const Step& step : steps) {
@@ -465,7 +203,7 @@ TEST(RendererDiff, OneCellSelectsItsColoursInEachMode) {
       {ColorMode::TrueColor, 0xF8, "38;2;85;85;85;48;2;170;170;170;5"},
   };
   for (const Case& c : cases) {
-    Renderer renderer(c.mode);
+    Renderer renderer({c.mode});
     VideoMemory frame;
     renderer.render(frame, {});
     frame.at(5, 10) = {'X', c.attribute};
@@ -478,7 +216,7 @@ TEST(RendererDiff, OneCellSelectsItsColoursInEachMode) {
 TEST(RendererDiff, OneChangedCellTouchesOnlyThatCell) {
   VideoMemory frame = filled(0x3F);
   print_at(frame, 1, 18, "Welcome To The Paper, Scissors, Rock Game!");
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   Emulator terminal(kRows, kColumns);
   terminal.feed(renderer.render(frame, {}));
   EXPECT_EQ(terminal.damaged().size(), 2000u);
@@ -507,7 +245,7 @@ TEST_P(RendererModeTest, InvalidateRepaintsEveryCellFromResetAttributes) {
   const std::string bytes = renderer.render(frame, {});
   terminal.feed(bytes);
   EXPECT_EQ(terminal.damaged().size(), 2000u);
-  EXPECT_EQ(terminal.mismatches(frame, GetParam()), "");
+  EXPECT_EQ(terminal.mismatches(frame, GetParam().color_mode), "");
   const std::size_t first_sgr = bytes.find('m');
   ASSERT_NE(first_sgr, std::string::npos);
   EXPECT_EQ(bytes.rfind("\x1b[0;", first_sgr), bytes.rfind("\x1b[", first_sgr))
@@ -525,7 +263,7 @@ TEST(RendererCursor, ShownWherePlacedAndHiddenWhenHidden) {
   };
   const Case cases[] = {{true, 4, 62}, {true, 0, 0},   {false, 10, 0},
                         {true, 24, 0}, {true, 24, 79}, {false, 24, 79}};
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   Emulator terminal(kRows, kColumns);
   VideoMemory frame = filled(0x3F);
   for (const Case& c : cases) {
@@ -567,6 +305,22 @@ TEST(RendererSize, SmallerTerminalShowsTheTopLeftAndANoticeWhenContentIsCutOff) 
          print_at(f, 4, 7, "Would You Like To Play The Paper-Scissors-Rock Game...?");
        },
        "Terminal is 40x10: needs 80x25."},
+      {{80, 24},
+       [](VideoMemory& f) { print_at(f, 24, 0, "    ", 0x8F); },
+       ""},  // blanks that differ only in foreground and blink show nothing
+      {{80, 24},
+       [](VideoMemory& f) {
+         f.cells.fill({' ', 0x3F});
+       },
+       ""},  // the game's screens: the background only carries on
+      {{50, 12},
+       [](VideoMemory& f) {
+         f.cells.fill({' ', 0x3F});
+       },
+       ""},
+      {{79, 25},
+       [](VideoMemory& f) { f.at(3, 79).attribute = 0x17; },
+       "Terminal is 79x25: this game needs 80x25. Please enlarge the window."},
       {{12, 3}, [](VideoMemory& f) { print_at(f, 4, 0, "x"); }, "Needs 80x25."},
       {{3, 2}, [](VideoMemory& f) { print_at(f, 4, 0, "x"); }, "80x"},
   };
@@ -577,7 +331,7 @@ TEST(RendererSize, SmallerTerminalShowsTheTopLeftAndANoticeWhenContentIsCutOff) 
     frame.cursor_visible = true;  // at row 1, column 1
     c.content(frame);
 
-    Renderer renderer(ColorMode::Ansi16);
+    Renderer renderer({ColorMode::Ansi16});
     Emulator terminal(kRows + 5, kColumns + 20);  // larger, to see any write outside
     terminal.fill_with_sentinel();
     terminal.feed(renderer.render(frame, c.size));
@@ -606,7 +360,7 @@ TEST(RendererSize, NoticeComesAndGoesWithTheContent) {
   const TerminalSize size{80, 24};
   VideoMemory frame = filled(0x07);
   print_at(frame, 23, 0, "row 24");
-  Renderer renderer(ColorMode::Ansi16);
+  Renderer renderer({ColorMode::Ansi16});
   Emulator terminal(size.rows, size.columns);
 
   terminal.feed(renderer.render(frame, size));
@@ -625,28 +379,68 @@ TEST(RendererSize, NoticeComesAndGoesWithTheContent) {
   EXPECT_EQ(terminal.scrolls(), 0);
 }
 
-TEST(RendererSize, LargerTerminalIsDrawnInTheTopLeftOnly) {
+// The window shrinks and grows again; meanwhile the terminal reflows and pulls lines back on
+// its own. After each resize nothing but the picture is left: every cell outside it erased
+// to the terminal's default background, no notice once nothing is cut off.
+TEST_P(RendererModeTest, ResizeLeavesNothingOutsideThePicture) {
+  const ColorMode mode = GetParam().color_mode;
   VideoMemory frame = filled(0x3F);
+  print_at(frame, 4, 7, "Would You Like To Play The Paper-Scissors-Rock Game...?");
   print_at(frame, 24, 70, "bottom row");
-  frame.cursor_visible = true;
-  frame.cursor_row = 24;
-  frame.cursor_column = 79;
-  Renderer renderer(ColorMode::TrueColor);
-  Emulator terminal(40, 120);
-  terminal.fill_with_sentinel();
-  terminal.feed(renderer.render(frame, {120, 40}));
-  EXPECT_EQ(terminal.mismatches(frame, ColorMode::TrueColor), "");
-  EXPECT_EQ(terminal.damaged().size(), 2000u);
-  EXPECT_EQ(terminal.text(25, 0, 120), std::string(120, '#'));
-  EXPECT_EQ(terminal.text(0, 80, 120), std::string(40, '#'));
-  EXPECT_EQ(terminal.cursor(), std::make_pair(24, 79));
+  Renderer renderer(GetParam());
+  Emulator terminal(kRows, kColumns);
+  terminal.feed(renderer.render(frame, {}));
+
+  struct Step {
+    TerminalSize size;
+    const char* notice;  // on the last row, "" for none
+  };
+  const Step steps[] = {
+      {{50, 12}, "Terminal is 50x12: this game needs 80x25."},
+      {{120, 40}, ""},
+      {{80, 24}, "Terminal is 80x24: this game needs 80x25. Please enlarge the window."},
+      {{100, 30}, ""},
+      {{80, 25}, ""},
+  };
+  for (const Step& step : steps) {
+    const std::string name =
+        std::to_string(step.size.columns) + "x" + std::to_string(step.size.rows);
+    terminal.resize(step.size.rows, step.size.columns);
+    terminal.draw_locally("\x1b[H\x1b[33;44m\x1b[J");  // stale colours everywhere ...
+    terminal.fill_with_sentinel();                     // ... and stale text
+    terminal.feed(renderer.render(frame, step.size));
+    const int width = std::min(step.size.columns, kColumns);
+    const int height = std::min(step.size.rows, kRows);
+    const int picture_rows = *step.notice == '\0' ? height : height - 1;
+    EXPECT_EQ(terminal.mismatches(frame, mode, picture_rows, width), "") << name;
+    if (*step.notice != '\0') {
+      EXPECT_EQ(
+          terminal.text(height - 1, 0, static_cast<int>(std::string_view(step.notice).size())),
+          step.notice)
+          << name;
+    }
+    const ShownCell erased{U' ', "default foreground", "default background", false, false};
+    int left_over = 0;
+    for (int row = 0; row < step.size.rows; ++row) {
+      for (int column = row < kRows ? kColumns : 0; column < step.size.columns; ++column) {
+        if (terminal.cell(row, column) != erased && left_over++ == 0) {
+          ADD_FAILURE() << name << ": row " << row << " column " << column << " shows "
+                        << describe(terminal.cell(row, column));
+        }
+      }
+    }
+    EXPECT_EQ(left_over, 0) << name;
+    EXPECT_EQ(renderer.render(frame, step.size), "") << name;
+  }
+  EXPECT_EQ(terminal.scrolls(), 0);
 }
 
-TEST(RendererSize, ResizeRepaintsAndCursorOutsideTheTerminalIsHidden) {
+TEST(RendererSize, CursorOutsideTheTerminalIsHidden) {
   VideoMemory frame = filled(0x3F);
   frame.cursor_visible = true;
   frame.cursor_row = 24;
-  Renderer renderer(ColorMode::Ansi16);
+  print_at(frame, 24, 0, "x");
+  Renderer renderer({ColorMode::Ansi16});
   renderer.render(frame, {});
 
   Emulator terminal(24, 80);
@@ -655,6 +449,25 @@ TEST(RendererSize, ResizeRepaintsAndCursorOutsideTheTerminalIsHidden) {
   EXPECT_EQ(terminal.damaged().size(), 80u * 24u);
   EXPECT_FALSE(terminal.cursor_visible());
   EXPECT_EQ(terminal.text(23, 0, 18), "Terminal is 80x24:");
+}
+
+// The last frame before the terminal is given back takes a shown notice away and never
+// brings one: nothing would take it away afterwards.
+TEST(RendererSize, LastFrameHasNoNotice) {
+  const TerminalSize size{80, 24};
+  VideoMemory frame = filled(0x3F);
+  print_at(frame, 9, 4, "Thanks For Playing... Good Bye!");
+  print_at(frame, 24, 0, "cut off");
+  Renderer renderer({ColorMode::Ansi16});
+  Emulator terminal(size.rows, size.columns);
+  terminal.feed(renderer.render(frame, size));
+  ASSERT_EQ(terminal.text(23, 0, 18), "Terminal is 80x24:");
+  terminal.feed(renderer.render_last(frame, size));
+  EXPECT_EQ(terminal.mismatches(frame, ColorMode::Ansi16, 24), "");
+
+  Renderer fresh({ColorMode::Ansi16});
+  terminal.feed(fresh.render_last(frame, size));
+  EXPECT_EQ(terminal.mismatches(frame, ColorMode::Ansi16, 24), "");
 }
 
 }  // namespace

@@ -35,6 +35,25 @@ constexpr std::array<char32_t, 128> kHigh = {
 
 constexpr char32_t kNoBreakSpace = 0x00A0;
 
+// Plain ASCII stand-ins where the terminal's character set lacks a glyph: box drawing as
+// + - | (the double horizontal line as =), shades and blocks as #, arrows and triangles as
+// < > ^ v, accented letters as their base letter, Greek letters by their Latin look-alikes,
+// the smiling faces as o and O.
+constexpr std::array<char, 32> kLowStandIns = {
+    ' ', 'o', 'O', '*', '*', '*', '*', '.', '#', 'o', '#', 'm', 'f', '~', '~', '*',  // 00-0F
+    '>', '<', '|', '!', 'P', 'S', '-', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',  // 10-1F
+};
+constexpr std::array<char, 128> kHighStandIns = {
+    'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',  // 80-8F
+    'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f',  // 90-9F
+    'a', 'i', 'o', 'u', 'n', 'N', 'a', 'o', '?', '-', '-', '/', '/', '!', '<', '>',  // A0-AF
+    '#', '#', '#', '|', '+', '+', '+', '+', '+', '+', '|', '+', '+', '+', '+', '+',  // B0-BF
+    '+', '+', '+', '+', '-', '+', '+', '+', '+', '+', '+', '+', '+', '=', '+', '+',  // C0-CF
+    '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '#', '#', '#', '#', '#',  // D0-DF
+    'a', 'B', 'G', 'p', 'S', 's', 'u', 't', 'F', 'O', 'O', 'd', '8', 'f', 'e', 'n',  // E0-EF
+    '=', '+', '>', '<', '|', '|', '/', '~', 'o', '.', '.', 'v', 'n', '2', '#', ' ',  // F0-FF
+};
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
@@ -43,6 +62,13 @@ char32_t cp437_to_unicode(std::uint8_t byte) {
   if (byte < 128) return byte;
   if (byte == 255) return 0x0020;  // shown blank, as a plain space for every terminal
   return kHigh[byte - 128u];
+}
+
+char cp437_ascii_stand_in(std::uint8_t byte) {
+  if (byte < 32) return kLowStandIns[byte];
+  if (byte == 127) return '^';
+  if (byte < 128) return static_cast<char>(byte);
+  return kHighStandIns[byte - 128u];
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {

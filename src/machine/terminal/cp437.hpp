@@ -9,6 +9,10 @@ namespace psr {
 // The Unicode code point shown for a code page 437 byte. 0, 32 and 255 show blank.
 char32_t cp437_to_unicode(std::uint8_t byte);
 
+// One printable ASCII character that stands for the glyph of `byte` where the terminal's
+// character set does not have it; ASCII 32..126 stand for themselves, 0 and 255 are a space.
+char cp437_ascii_stand_in(std::uint8_t byte);
+
 // The code page 437 byte of a typed character: ASCII 32..126 as themselves, the glyphs of
 // 128..255 as their byte. Control-picture glyphs (1..31, 127) are not typed characters.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);

@@ -4,27 +4,36 @@
 //
 //   CSI ? 2026 h                      begin synchronized output
 //   [CSI ? 25 l]                      only when cells are drawn while the cursor may show
+//   a full frame first erases:
+//     CSI H [CSI ... m] CSI J         the whole terminal, in the colours of the picture's
+//                                     most common blank where erasing keeps the background
+//     [CSI m] CSI r;81H CSI K ...     what lies beside and below the picture, in the
+//     [CSI 26H CSI J]                 terminal's default colours
 //   per run of changed cells:
 //     CSI row;col H or CSI n C        jump to the run's first cell
 //     [CSI ... m]                     only when the attribute differs from the last cell's
-//     UTF-8 glyphs
+//     glyphs, or for blanks where erasing keeps the background and costs fewer bytes:
+//     CSI K (to the end of the row), CSI n X (n cells), CSI J (to the end of the picture)
 //   [CSI m]                           attributes back to the terminal's default
 //   [CSI row;col H] [CSI ? 25 h/l]    the cursor as the frame has it
 //   CSI ? 2026 l                      end synchronized output
 //
 // Between frames the terminal's attributes are its defaults, so that whatever the terminal
-// machine writes there (a clear after a resize, the restore on the way out) is not painted
-// in the game's colours. After a frame the cursor's position is known only when it is shown;
-// every frame therefore starts with a jump. The only bytes below 0x20 are the ESC of these
-// sequences: nothing can scroll, wrap, ring or move the cursor by itself.
+// machine writes there (the restore on the way out) is not painted in the game's colours.
+// After a frame the cursor's position is known only when it is shown; every frame therefore
+// starts with a jump. The only bytes below 0x20 are the ESC of these sequences: nothing can
+// scroll, wrap, ring or move the cursor by itself.
+//
+// An erased cell must look exactly like the blank it stands for. Only blanks that do not
+// blink are erased (some terminals drop blink on erase), always with their own foreground
+// and background selected, and EL and ED only where the terminal's edge is the picture's, so
+// that no erase reaches a cell outside the picture.
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 
-#include "machine/terminal/render_glyphs.hpp"
 #include "machine/terminal/render_palette.hpp"
 
 namespace psr {
@@ -54,6 +63,15 @@ bool blinks(std::uint8_t attribute) {
   return (attribute & 0x80) != 0;
 }
 
+bool blank_glyph(std::uint8_t character) {
+  return character == 0 || character == 32 || character == 255;
+}
+
+// A blank an erase can stand for.
+bool erasable(ScreenCell cell) {
+  return blank_glyph(cell.character) && !blinks(cell.attribute);
+}
+
 int decimal_digits(int value) {
   int digits = 1;
   while (value >= 10) {
@@ -63,17 +81,34 @@ int decimal_digits(int value) {
   return digits;
 }
 
-// A cell that would show anything on a real display: a glyph that is not blank, or a
-// background other than black.
-bool holds_content(ScreenCell cell) {
-  const bool blank_glyph = cell.character == 0 || cell.character == 32 || cell.character == 255;
-  return !blank_glyph || background_of(cell.attribute) != 0;
+// CSI n C, CSI n X: the count is left out when it is 1.
+int counted_sequence_cost(int count) {
+  return count == 1 ? 3 : 3 + decimal_digits(count);
 }
 
+// The background most cells of a row (or of a column) of the picture have; the lowest on a tie.
+template <typename CellAt>
+int edge_background(int length, CellAt cell_at) {
+  std::array<int, 8> counts{};
+  for (int i = 0; i < length; ++i)
+    ++counts[static_cast<std::size_t>(background_of(cell_at(i).attribute))];
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// Whether a player would miss anything in the cells the terminal cannot show: a glyph that
+// is not blank, or a background other than the one along the picture's visible edge beside
+// it (most of the last shown row, for the rows below it; most of the last shown column, for
+// the cells right of it). A background that only carries on past the edge hides nothing, and
+// the foreground and blink of a blank show nothing.
 bool content_cut_off(const VideoMemory& frame, int width, int height) {
+  const int below =
+      edge_background(width, [&](int column) { return frame.at(height - 1, column); });
+  const int beside = edge_background(height, [&](int row) { return frame.at(row, width - 1); });
   for (int row = 0; row < kRows; ++row) {
     for (int column = row < height ? width : 0; column < kColumns; ++column) {
-      if (holds_content(frame.at(row, column))) return true;
+      const ScreenCell cell = frame.at(row, column);
+      if (!blank_glyph(cell.character)) return true;
+      if (background_of(cell.attribute) != (row < height ? beside : below)) return true;
     }
   }
   return false;
@@ -107,14 +142,29 @@ void put_notice(Cells& picture, TerminalSize size, int width, int height) {
   }
 }
 
-// Writes one frame's cursor moves and cells, keeping track of where the terminal's cursor
-// is and which attributes it writes with, so that it sends neither twice.
+// The attribute of the most common erasable blank among the visible cells, if any.
+std::optional<std::uint8_t> most_common_blank(const Cells& picture, int width, int height) {
+  std::array<int, 256> counts{};
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const ScreenCell cell = picture[static_cast<std::size_t>(row * kColumns + column)];
+      if (erasable(cell)) ++counts[cell.attribute];
+    }
+  }
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most == 0) return std::nullopt;
+  return static_cast<std::uint8_t>(most - counts.begin());
+}
+
+// Writes one frame's cursor moves, cells and erases, keeping track of where the terminal's
+// cursor is and which attributes it writes with, so that it sends neither twice.
 class FrameWriter {
  public:
   enum class Attributes { Unknown, Default, Known };
 
-  FrameWriter(std::string& out, ColorMode mode, int width, Attributes attributes)
-      : out_(out), glyphs_(glyph_table()), mode_(mode), width_(width), attributes_(attributes) {}
+  FrameWriter(std::string& out, const GlyphTable& glyphs, ColorMode mode, int width,
+              Attributes attributes)
+      : out_(out), glyphs_(glyphs), mode_(mode), width_(width), attributes_(attributes) {}
 
   // Moves the cursor to (row, column), 0-based. With `row_cells`, a short gap on the same row
   // may be crossed by writing its cells again when that costs fewer bytes than a jump; those
@@ -123,7 +173,7 @@ class FrameWriter {
     if (position_known_ && row_ == row && column_ == column) return;
     if (position_known_ && row_ == row && column_ < column) {
       const int gap = column - column_;
-      const int forward_cost = gap == 1 ? 3 : 3 + decimal_digits(gap);
+      const int forward_cost = counted_sequence_cost(gap);
       const int position_jump_cost = position_cost(row, column);
       const int jump_cost = std::min(forward_cost, position_jump_cost);
       if (row_cells != nullptr && crossing_cost(row_cells, column) < jump_cost) {
@@ -153,7 +203,7 @@ class FrameWriter {
   // Writes cells[0..count) from the cursor on, along its row.
   void put(const ScreenCell* cells, int count) {
     // Glyphs are gathered between attribute changes and appended together.
-    char glyph_bytes[kColumns * 3];
+    char glyph_bytes[kColumns * 4];
     std::size_t gathered = 0;
     for (int i = 0; i < count; ++i) {
       const ScreenCell cell = cells[i];
@@ -170,6 +220,21 @@ class FrameWriter {
     column_ += count;
     // In the last column the cursor stays put with autowrap off; do not rely on it.
     if (column_ >= width_) position_known_ = false;
+  }
+
+  // Erases from the cursor in `attribute` (a PC attribute, or the terminal's defaults when
+  // nothing): `count` cells (CSI X, Count), to the end of the row (CSI K) or to the end of the
+  // terminal (CSI J). The cursor stays where it is.
+  enum class Erase { Count, ToRowEnd, ToEnd };
+  void erase(Erase extent, std::optional<std::uint8_t> attribute, int count = 1) {
+    if (attribute) {
+      if (attributes_ != Attributes::Known || *attribute != attribute_) select(*attribute);
+    } else {
+      restore_default_attributes();
+    }
+    out_ += "\x1b[";
+    if (extent == Erase::Count && count > 1) append_decimal(out_, count);
+    out_ += extent == Erase::Count ? 'X' : extent == Erase::ToRowEnd ? 'K' : 'J';
   }
 
   void restore_default_attributes() {
@@ -237,16 +302,156 @@ class FrameWriter {
   int column_ = 0;
 };
 
+// Paints the visible part of a picture over what the terminal shows, row by row, choosing for
+// each run of blanks between writing and erasing by their bytes.
+class PicturePainter {
+ public:
+  struct Area {
+    int width;
+    int height;
+    bool erase_allowed;      // erasing keeps the background
+    bool picture_is_screen;  // the terminal is no larger than the picture: EL and ED stay inside
+  };
+
+  PicturePainter(FrameWriter& writer, const Cells& wanted, const Cells& shown, bool all_changed,
+                 Area area)
+      : writer_(writer), wanted_(wanted), shown_(shown), all_changed_(all_changed), area_(area) {}
+
+  // `before_drawing` runs once, before the first byte that changes a cell.
+  template <typename BeforeDrawing>
+  void paint(BeforeDrawing before_drawing) {
+    const std::optional<std::pair<int, int>> bottom_erase = erase_to_the_end_from();
+    for (int row = 0; row < area_.height; ++row) {
+      const int end =
+          bottom_erase && bottom_erase->first == row ? bottom_erase->second : area_.width;
+      paint_row(row, end, before_drawing);
+      if (bottom_erase && bottom_erase->first == row) {
+        before_drawing();
+        writer_.move_to(row, end);
+        writer_.erase(FrameWriter::Erase::ToEnd, cell(wanted_, row, end).attribute);
+        return;
+      }
+    }
+  }
+
+ private:
+  static ScreenCell cell(const Cells& cells, int row, int column) {
+    return cells[static_cast<std::size_t>(row * kColumns + column)];
+  }
+  bool changed(int row, int column) const {
+    return all_changed_ || cell(wanted_, row, column) != cell(shown_, row, column);
+  }
+
+  // Where one ED can erase the rest of the picture: the first changed cell of the picture's
+  // trailing run of like blanks, when that run has changes on two rows or more (one row is
+  // done as well by EL).
+  std::optional<std::pair<int, int>> erase_to_the_end_from() const {
+    if (!area_.erase_allowed || !area_.picture_is_screen) return std::nullopt;
+    const int last_row = area_.height - 1;
+    const ScreenCell last = cell(wanted_, last_row, area_.width - 1);
+    if (!erasable(last)) return std::nullopt;
+    int start = area_.height * area_.width;  // linear index within the visible area
+    while (start > 0) {
+      const ScreenCell before = cell(wanted_, (start - 1) / area_.width, (start - 1) % area_.width);
+      if (!erasable(before) || before.attribute != last.attribute) break;
+      --start;
+    }
+    std::optional<std::pair<int, int>> first_change;
+    int rows_changed = 0;
+    int counted_row = -1;
+    for (int index = start; index < area_.height * area_.width; ++index) {
+      const int row = index / area_.width;
+      const int column = index % area_.width;
+      if (!changed(row, column)) continue;
+      if (!first_change) first_change = {row, column};
+      if (row != counted_row) {
+        counted_row = row;
+        ++rows_changed;
+      }
+    }
+    if (rows_changed < 2) return std::nullopt;
+    return first_change;
+  }
+
+  template <typename BeforeDrawing>
+  void paint_row(int row, int end, BeforeDrawing& before_drawing) {
+    const ScreenCell* wanted = &wanted_[static_cast<std::size_t>(row * kColumns)];
+    for (int column = 0; column < end;) {
+      if (!changed(row, column)) {
+        ++column;
+        continue;
+      }
+      before_drawing();
+      if (area_.erase_allowed && erasable(wanted[column])) {
+        column = paint_blanks(row, column, end, wanted);
+        continue;
+      }
+      writer_.move_to(row, column, wanted);
+      const int run_start = column;
+      while (column < end && changed(row, column) &&
+             !(area_.erase_allowed && erasable(wanted[column]))) {
+        ++column;
+      }
+      writer_.put(wanted + run_start, column - run_start);
+    }
+  }
+
+  // The blanks from `column` on (like ones: same attribute) erased or written, whichever
+  // costs fewer bytes counting the jump to the next change; answers where to go on.
+  int paint_blanks(int row, int column, int end, const ScreenCell* wanted) {
+    const std::uint8_t attribute = wanted[column].attribute;
+    int run_end = column;
+    while (run_end < end && erasable(wanted[run_end]) && wanted[run_end].attribute == attribute) {
+      ++run_end;
+    }
+    int last_changed = run_end - 1;
+    while (last_changed > column && !changed(row, last_changed)) --last_changed;
+    int next_change = last_changed + 1;
+    while (next_change < end && !changed(row, next_change)) ++next_change;
+    const bool has_next = next_change < end;
+    const int count = last_changed - column + 1;
+    const bool to_row_end = run_end == area_.width && area_.picture_is_screen;
+
+    const int erase_cost = (to_row_end ? 3 : counted_sequence_cost(count)) +
+                           (has_next ? counted_sequence_cost(next_change - column) : 0);
+    const int write_cost = count + (has_next && next_change > last_changed + 1
+                                        ? counted_sequence_cost(next_change - last_changed - 1)
+                                        : 0);
+    writer_.move_to(row, column, wanted);
+    if (erase_cost < write_cost) {
+      writer_.erase(to_row_end ? FrameWriter::Erase::ToRowEnd : FrameWriter::Erase::Count,
+                    attribute, count);
+      return to_row_end ? run_end : last_changed + 1;
+    }
+    writer_.put(wanted + column, count);
+    return last_changed + 1;
+  }
+
+  FrameWriter& writer_;
+  const Cells& wanted_;
+  const Cells& shown_;
+  bool all_changed_;
+  Area area_;
+};
+
 }  // namespace
 
 std::string Renderer::render(const VideoMemory& frame, TerminalSize size) {
+  return render_frame(frame, size, Notice::Allowed);
+}
+
+std::string Renderer::render_last(const VideoMemory& frame, TerminalSize size) {
+  return render_frame(frame, size, Notice::Never);
+}
+
+std::string Renderer::render_frame(const VideoMemory& frame, TerminalSize size, Notice notice) {
   const int width = std::clamp(size.columns, 0, kColumns);
   const int height = std::clamp(size.rows, 0, kRows);
-  const bool repaint = !shown_valid_ || size != shown_size_;
+  const bool full = !shown_valid_ || size != shown_size_;
 
   std::optional<Cells> with_notice;
-  if ((width < kColumns || height < kRows) && width > 0 && height > 0 &&
-      content_cut_off(frame, width, height)) {
+  if (notice == Notice::Allowed && (width < kColumns || height < kRows) && width > 0 &&
+      height > 0 && content_cut_off(frame, width, height)) {
     put_notice(with_notice.emplace(frame.cells), size, width, height);
   }
   const Cells& picture = with_notice ? *with_notice : frame.cells;
@@ -258,45 +463,66 @@ std::string Renderer::render(const VideoMemory& frame, TerminalSize size) {
   auto row_of = [](const Cells& cells, int row) {
     return &cells[static_cast<std::size_t>(row * kColumns)];
   };
-  auto row_changed = [&](int row) {
-    return repaint || std::memcmp(row_of(picture, row), row_of(shown_, row),
-                                  static_cast<std::size_t>(width) * sizeof(ScreenCell)) != 0;
-  };
-
-  if (!repaint) {
+  if (!full) {
     const bool cursor_same = cursor_wanted ? cursor_shown_ == CursorShown::Visible &&
                                                  cursor_shown_row_ == frame.cursor_row &&
                                                  cursor_shown_column_ == frame.cursor_column
                                            : cursor_shown_ == CursorShown::Hidden;
     bool cells_same = true;
-    for (int row = 0; row < height && cells_same; ++row) cells_same = !row_changed(row);
+    for (int row = 0; row < height && cells_same; ++row) {
+      cells_same = std::memcmp(row_of(picture, row), row_of(shown_, row),
+                               static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0;
+    }
     if (cursor_same && cells_same) return {};
   }
 
   std::string out;
-  out.reserve(repaint ? 4096 : 256);
+  out.reserve(full ? 4096 : 256);
   out += kBeginSynchronized;
-  FrameWriter writer(out, mode_, width,
-                     repaint ? FrameWriter::Attributes::Unknown : FrameWriter::Attributes::Default);
-  for (int row = 0; row < height; ++row) {
-    if (!row_changed(row)) continue;
-    const ScreenCell* wanted = row_of(picture, row);
-    const ScreenCell* shown = row_of(shown_, row);
-    auto changed = [&](int column) { return repaint || wanted[column] != shown[column]; };
-    for (int column = 0; column < width;) {
-      if (!changed(column)) {
-        ++column;
-        continue;
-      }
-      if (cursor_shown_ != CursorShown::Hidden) {
-        out += kHideCursor;  // while the cells are drawn
-        cursor_shown_ = CursorShown::Hidden;
-      }
-      writer.move_to(row, column, wanted);
-      const int run_start = column;
-      while (column < width && changed(column)) ++column;
-      writer.put(wanted + run_start, column - run_start);
+  auto before_drawing = [&] {
+    if (cursor_shown_ == CursorShown::Hidden) return;
+    out += kHideCursor;
+    cursor_shown_ = CursorShown::Hidden;
+  };
+  FrameWriter writer(out, glyphs_, capabilities_.color_mode, width,
+                     full ? FrameWriter::Attributes::Unknown : FrameWriter::Attributes::Default);
+  const bool erase_allowed = capabilities_.erase_keeps_background;
+  const bool picture_is_screen = size.columns <= kColumns && size.rows <= kRows;
+
+  bool all_changed = false;
+  if (full) {
+    // Erase everything first: in the picture's commonest blank where that is a PC colour,
+    // else (or when there is more terminal than picture) in the terminal's defaults.
+    const std::optional<std::uint8_t> fill =
+        erase_allowed ? most_common_blank(picture, width, height) : std::nullopt;
+    if (fill || !picture_is_screen) {
+      before_drawing();
+      writer.move_to(0, 0);
+      writer.erase(FrameWriter::Erase::ToEnd, fill);
     }
+    if (fill) {
+      for (int row = 0; row < height; ++row) {
+        std::fill_n(&shown_[static_cast<std::size_t>(row * kColumns)], width,
+                    ScreenCell{' ', *fill});
+      }
+      if (size.columns > kColumns) {
+        for (int row = 0; row < std::min(size.rows, kRows); ++row) {
+          writer.move_to(row, kColumns);
+          writer.erase(FrameWriter::Erase::ToRowEnd, std::nullopt);
+        }
+      }
+      if (size.rows > kRows) {
+        writer.move_to(kRows, 0);
+        writer.erase(FrameWriter::Erase::ToEnd, std::nullopt);
+      }
+    } else {
+      all_changed = true;
+    }
+  }
+  if (width > 0 && height > 0) {
+    PicturePainter painter(writer, picture, shown_, all_changed,
+                           {width, height, erase_allowed, picture_is_screen});
+    painter.paint(before_drawing);
   }
   writer.restore_default_attributes();
 

@@ -11,6 +11,7 @@
 #include "machine/posix/host_system.hpp"
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
+#include "machine/posix/terminal_description.hpp"
 #include "machine/posix/terminal_restore.hpp"
 
 namespace psr {
@@ -22,12 +23,6 @@ constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
 // Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
 constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
-
-ColorMode color_mode_from_environment() {
-  const char* colorterm = std::getenv("COLORTERM");
-  const std::string_view value = colorterm != nullptr ? colorterm : "";
-  return value == "truecolor" || value == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
-}
 
 // Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
 // hidden until the video memory shows it.
@@ -52,7 +47,8 @@ TerminalMachine::~TerminalMachine() {
 void TerminalMachine::take_over() {
   if (held_) return;
   signal_stack_.emplace();
-  renderer_.emplace(color_mode_from_environment());
+  const posix::TerminalDescription terminal = posix::describe_terminal();
+  renderer_.emplace(terminal.capabilities, terminal.glyphs);
   decoder_ = KeyDecoder{keys::terminal_keys(posix::environment("TERM").value_or(""))};
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
@@ -111,6 +107,11 @@ void TerminalMachine::give_back() {
 void TerminalMachine::release(Release how) {
   if (!held_) return;
   if (how == Release::Answers) read_answers_owed();
+  if (how == Release::Answers && !resize_.waiting()) {
+    std::string frame = renderer_->render_last(video_, size_);  // never with the size notice
+    park_cursor(frame);
+    write_terminal(frame);
+  }
   held_ = false;
   typed_ahead_.clear();
   posix::restore_terminal();

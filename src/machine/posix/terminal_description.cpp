@@ -1,0 +1,82 @@
+#include "machine/posix/terminal_description.hpp"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+
+namespace psr::posix {
+namespace {
+
+std::string_view environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// One converter from UTF-32 for the whole table, closed when the table is built.
+class Iconv {
+ public:
+  explicit Iconv(const std::string& to) : handle_(iconv_open(to.c_str(), "UTF-32LE")) {}
+  ~Iconv() {
+    if (valid()) iconv_close(handle_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Nothing when the set lacks the character (iconv fails rather than transliterate).
+  std::optional<std::string> convert(char32_t code_point) {
+    char in[4];
+    for (int k = 0; k < 4; ++k) in[k] = static_cast<char>((code_point >> (8 * k)) & 0xFF);
+    char out[16];
+    char* in_at = in;
+    char* out_at = out;
+    std::size_t in_left = sizeof in;
+    std::size_t out_left = sizeof out;
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+    if (iconv(handle_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    // A stateful set would need its shift sequence back; its escapes are refused later.
+    if (iconv(handle_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    return std::string(out, static_cast<std::size_t>(out_at - out));
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+}  // namespace
+
+bool is_utf8(std::string_view character_set) {
+  std::string folded;
+  for (char c : character_set) {
+    if (c != '-' && c != '_')
+      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded == "utf8";
+}
+
+GlyphTable glyph_table_for(const std::string& character_set) {
+  if (is_utf8(character_set)) return GlyphTable::utf8();
+  Iconv converter(character_set);
+  return GlyphTable::for_character_set([&](char32_t code_point) -> std::optional<std::string> {
+    if (!converter.valid()) return std::nullopt;
+    return converter.convert(code_point);
+  });
+}
+
+TerminalDescription describe_terminal() {
+  std::setlocale(LC_CTYPE, "");
+  std::string character_set = nl_langinfo(CODESET);
+  GlyphTable glyphs = glyph_table_for(character_set);
+  return {capabilities_for(environment_value("TERM"), environment_value("COLORTERM")),
+          std::move(character_set), glyphs};
+}
+
+}  // namespace psr::posix

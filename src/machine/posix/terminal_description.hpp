@@ -1,0 +1,28 @@
+#pragma once
+// How the environment describes the user's terminal: TERM and COLORTERM for what it can
+// show, the locale's character set (LC_CTYPE) for the bytes of its glyphs. The one place that
+// knows the locale and iconv.
+#include <string>
+
+#include "machine/terminal/render_glyphs.hpp"
+#include "machine/terminal/terminal_capabilities.hpp"
+
+namespace psr::posix {
+
+struct TerminalDescription {
+  TerminalCapabilities capabilities;
+  std::string character_set;  // as the locale names it: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"
+  GlyphTable glyphs;
+};
+
+// Takes LC_CTYPE from the environment (setlocale), then reads the rest; call once, at start.
+TerminalDescription describe_terminal();
+
+// Whether `character_set` names UTF-8, however spelt.
+bool is_utf8(std::string_view character_set);
+
+// The glyph table for a character set: UTF-8 itself, any other set through iconv; a set that
+// iconv does not know gets the ASCII stand-ins only.
+GlyphTable glyph_table_for(const std::string& character_set);
+
+}  // namespace psr::posix
