@@ -200,6 +200,19 @@ class FrameWriter {
     column_ = column;
   }
 
+  // Bytes of the jump move_to() would make to (row, column), leaving crossing aside.
+  int move_cost(int row, int column) const {
+    if (position_known_ && row_ == row && column_ == column) return 0;
+    const int jump = position_cost(row, column);
+    if (!position_known_ || row_ != row || column_ > column) return jump;
+    return std::min(jump, counted_sequence_cost(column - column_));
+  }
+  // Where the cursor is on `row`, if it is known to be there.
+  std::optional<int> column_on(int row) const {
+    if (!position_known_ || row_ != row) return std::nullopt;
+    return column_;
+  }
+
   // Writes cells[0..count) from the cursor on, along its row.
   void put(const ScreenCell* cells, int count) {
     // Glyphs are gathered between attribute changes and appended together.
@@ -397,32 +410,48 @@ class PicturePainter {
   }
 
   // The blanks from `column` on (like ones: same attribute) erased or written, whichever
-  // costs fewer bytes counting the jump to the next change; answers where to go on.
+  // costs fewer bytes counting the jumps to them and on to the next change; answers where to
+  // go on. An erase may start early, over like blanks before `column` that already show what
+  // they should, where the jump there is shorter (to the start of the row, or where the
+  // cursor already is).
   int paint_blanks(int row, int column, int end, const ScreenCell* wanted) {
     const std::uint8_t attribute = wanted[column].attribute;
+    auto like = [&](int at) { return erasable(wanted[at]) && wanted[at].attribute == attribute; };
     int run_end = column;
-    while (run_end < end && erasable(wanted[run_end]) && wanted[run_end].attribute == attribute) {
-      ++run_end;
-    }
+    while (run_end < end && like(run_end)) ++run_end;
+    int run_begin = column;
+    while (run_begin > 0 && like(run_begin - 1)) --run_begin;
     int last_changed = run_end - 1;
     while (last_changed > column && !changed(row, last_changed)) --last_changed;
     int next_change = last_changed + 1;
     while (next_change < end && !changed(row, next_change)) ++next_change;
     const bool has_next = next_change < end;
-    const int count = last_changed - column + 1;
     const bool to_row_end = run_end == area_.width && area_.picture_is_screen;
 
-    const int erase_cost = (to_row_end ? 3 : counted_sequence_cost(count)) +
-                           (has_next ? counted_sequence_cost(next_change - column) : 0);
-    const int write_cost = count + (has_next && next_change > last_changed + 1
-                                        ? counted_sequence_cost(next_change - last_changed - 1)
-                                        : 0);
-    writer_.move_to(row, column, wanted);
+    int erase_from = column;
+    for (const std::optional<int> candidate :
+         {std::optional<int>(run_begin), writer_.column_on(row)}) {
+      if (candidate && *candidate >= run_begin && *candidate < column &&
+          writer_.move_cost(row, *candidate) < writer_.move_cost(row, erase_from)) {
+        erase_from = *candidate;
+      }
+    }
+    const int erase_count = last_changed - erase_from + 1;
+    const int erase_cost = writer_.move_cost(row, erase_from) +
+                           (to_row_end ? 3 : counted_sequence_cost(erase_count)) +
+                           (has_next ? counted_sequence_cost(next_change - erase_from) : 0);
+    const int count = last_changed - column + 1;
+    const int write_cost = writer_.move_cost(row, column) + count +
+                           (has_next && next_change > last_changed + 1
+                                ? counted_sequence_cost(next_change - last_changed - 1)
+                                : 0);
     if (erase_cost < write_cost) {
+      writer_.move_to(row, erase_from);
       writer_.erase(to_row_end ? FrameWriter::Erase::ToRowEnd : FrameWriter::Erase::Count,
-                    attribute, count);
+                    attribute, erase_count);
       return to_row_end ? run_end : last_changed + 1;
     }
+    writer_.move_to(row, column, wanted);
     writer_.put(wanted + column, count);
     return last_changed + 1;
   }
