@@ -162,16 +162,19 @@ TEST(TerminalScreen, EveryCellIncludingBottomRightWithoutScrolling) {
 }
 
 TEST(TerminalScreen, SmallTerminalSaysSoAndResizeRepaints) {
-  PtySession session(game(24));
+  // 50 columns cut the title question off.
+  SessionOptions options = game();
+  options.columns = 50;
+  PtySession session(options);
   ASSERT_TRUE(session.started());
-  ASSERT_TRUE(reach_title(session));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion.substr(0, 43)));
   ASSERT_TRUE(session.wait_until([&] {
-    return session.text(24).find("needs 80x25") != std::string::npos;
-  })) << session.text(24);
+    return session.text(25).find("needs 80x25") != std::string::npos;
+  })) << session.text(25);
 
   session.resize(25, 80);
   ASSERT_TRUE(session.wait_until(
-      [&] { return session.text(24).find("needs 80x25") == std::string::npos; }));
+      [&] { return session.text(25).find("needs 80x25") == std::string::npos; }));
   EXPECT_EQ(session.text(5, 8, static_cast<int>(kTitleQuestion.size())), kTitleQuestion);
   session.send("n");
   ASSERT_TRUE(session.wait_exit());

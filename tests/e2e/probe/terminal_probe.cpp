@@ -5,7 +5,8 @@
 // It fills all 80 x 25 cells (row r, column c holds 'A' + (r + c) mod 26, bright white on
 // blue; the bottom-right cell holds '#'), waits for keys and shows each key's character
 // and scan code in decimal at the start of row 1, and gives the terminal back on 'q'
-// with the cursor at row 11, column 1. Exit status 0.
+// with the cursor at row 11, column 1. Exit status 0. On 'g' it shows every code page 437
+// glyph instead, byte b at row 2 + b / 64, column 1 + b mod 64.
 //
 // Four keys crash it from inside, for the tests of those ways out: 'x' throws an
 // exception that nothing catches, 's' writes to memory it may not touch, 'o' overflows
@@ -73,6 +74,12 @@ int main() {
     if (keys.count == seen) continue;
     seen = keys.count;
     if (keys.last == psr::KeyEvent::character('q')) break;
+    if (keys.last == psr::KeyEvent::character('g')) {
+      for (int byte = 0; byte < 256; ++byte) {
+        video.at(1 + byte / 64, byte % 64) = {static_cast<std::uint8_t>(byte), 0x1F};
+      }
+      continue;
+    }
     if (keys.last == psr::KeyEvent::character('x'))
       throw std::runtime_error("probe asked to throw");
     if (keys.last == psr::KeyEvent::character('s')) {
