@@ -90,6 +90,7 @@ TEST(TerminalRender, EightyByTwentyFourShowsNoNotice) {
       [&] { return session.text(11).find("Press a Key to Play") != std::string::npos; }));
   session.send(" ");
   ASSERT_TRUE(session.wait_for_text(2, 19, "Welcome To The Paper, Scissors, Rock Game!"));
+  ASSERT_TRUE(session.wait_until([&] { return session.cell(13, 30).character == U'('; }));
   EXPECT_EQ(session.cell(24, 1).background, (Color{false, true, 6}));
   session.send("q");
   ASSERT_TRUE(session.wait_exit());
@@ -142,9 +143,12 @@ TEST(TerminalRender, GlyphsFollowTheLocalesCharacterSet) {
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.wait_until([&] { return session.cell(25, 80).character == U'#'; }));
     session.send("g");
-    ASSERT_TRUE(session.wait_until([&] { return session.cell(2, 2).character == c.smiling_face; }))
-        << "row 2 shows " << session.text(2);
-    EXPECT_EQ(session.cell(5, 5).character, c.horizontal_line);
+    // A frame may come in more than one read: wait for its last row.
+    ASSERT_TRUE(session.wait_until([&] {
+      return session.cell(2, 2).character == c.smiling_face &&
+             session.cell(5, 5).character == c.horizontal_line;
+    })) << "row 2 shows "
+        << session.text(2) << "; row 5 " << session.text(5);
     session.send("q");
     ASSERT_TRUE(session.wait_exit());
 
@@ -185,6 +189,8 @@ TEST(TerminalRender, ColourModeFollowsTermAndColorterm) {
     PtySession session(options);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
+    // A frame may come in more than one read: wait for its last cell.
+    ASSERT_TRUE(session.wait_until([&] { return !session.cell(25, 80).background.is_default; }));
     const Color cyan =
         c.true_color ? Color{false, false, 0, 0x00, 0xAA, 0xAA} : Color{false, true, 6};
     EXPECT_EQ(session.cell(5, 8).background, cyan);
