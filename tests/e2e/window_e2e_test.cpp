@@ -100,6 +100,10 @@ TEST_F(WindowGame, TitleMenuAndFarewellThenTheWindowClosesTheProgram) {
   const auto first_frame_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - session.start_time());
   std::cout << "title shown " << first_frame_ms.count() << " ms after the start\n";
+  // The display shows the same pixels as the picture.
+  EXPECT_TRUE(session.wait_for_window_picture([](const PixelFrame& f) {
+    return shows(f, game_screen(test::kTitleScreen, {{4, 62}}));
+  }));
 
   ASSERT_TRUE(session.type("y"));
   ASSERT_TRUE(session.wait_for_frame([](const PixelFrame& f) {

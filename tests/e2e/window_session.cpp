@@ -47,8 +47,9 @@ std::string output_of(const std::string& display, const std::string& command) {
   std::FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  char buffer[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
   pclose(pipe);
   return out;
 }
@@ -168,6 +169,54 @@ std::optional<unsigned long> WindowSession::window_id() {
       output_of(display_, std::string("xdotool search --sync --name '^") + kWindowTitle + "$'");
   if (out.empty()) return std::nullopt;
   return std::stoul(out);
+}
+
+std::optional<PixelFrame> WindowSession::window_picture() {
+  const std::optional<unsigned long> id = window_id();
+  if (!id) return std::nullopt;
+  // X=, Y=, WIDTH=, HEIGHT= lines.
+  const std::string geometry =
+      output_of(display_, "xdotool getwindowgeometry --shell " + std::to_string(*id));
+  const auto value = [&](const std::string& name) {
+    const std::size_t at = geometry.find(name + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+  };
+  const int left = value("X"), top = value("Y");
+  if (value("WIDTH") != PixelFrame::kWidth || value("HEIGHT") != PixelFrame::kHeight || left < 0 ||
+      top < 0) {
+    return std::nullopt;
+  }
+  // The whole screen as a binary PPM of 8 bits a colour: its header, then RGB bytes.
+  const std::string screen =
+      output_of(display_, "sh -c 'xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255'");
+  int width = 0, height = 0, max_value = 0, header_bytes = 0;
+  if (std::sscanf(screen.c_str(), "P6 %d %d %d%n", &width, &height, &max_value, &header_bytes) !=
+          3 ||
+      max_value != 255 || left + PixelFrame::kWidth > width || top + PixelFrame::kHeight > height) {
+    return std::nullopt;
+  }
+  const std::size_t first = static_cast<std::size_t>(header_bytes) + 1;
+  if (screen.size() < first + static_cast<std::size_t>(width * height * 3)) return std::nullopt;
+  PixelFrame picture;
+  for (int y = 0; y < PixelFrame::kHeight; ++y) {
+    for (int x = 0; x < PixelFrame::kWidth; ++x) {
+      const auto* rgb = reinterpret_cast<const unsigned char*>(
+          screen.data() + first + static_cast<std::size_t>(((top + y) * width + left + x) * 3));
+      picture.pixels[static_cast<std::size_t>(y * PixelFrame::kWidth + x)] =
+          std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+    }
+  }
+  return picture;
+}
+
+std::optional<PixelFrame> WindowSession::wait_for_window_picture(
+    const std::function<bool(const PixelFrame&)>& test, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (std::optional<PixelFrame> found = window_picture(); found && test(*found)) return found;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(kLookAgain);
+  }
 }
 
 bool WindowSession::type(const std::string& keys) {

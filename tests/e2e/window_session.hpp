@@ -58,6 +58,13 @@ class WindowSession {
   std::optional<PixelFrame> wait_for_frame(const std::function<bool(const PixelFrame&)>& test,
                                            std::chrono::milliseconds timeout = kTimeout);
 
+  // What the window shows on the display, read back with xwd: its 720 x 400 pixels, when
+  // it is that size.
+  std::optional<PixelFrame> window_picture();
+  std::optional<PixelFrame> wait_for_window_picture(
+      const std::function<bool(const PixelFrame&)>& test,
+      std::chrono::milliseconds timeout = kTimeout);
+
   // Types keys into the window with xdotool (its key names: "y", "space", "ctrl+Pause").
   bool type(const std::string& keys);
   // Asks the window to close, as a window manager's close button does.
