@@ -149,7 +149,7 @@ TEST_F(WindowGame, FullScreenKeyIsTakenByTheWindow) {
   ASSERT_TRUE(session.close_window());
   const std::optional<int> status = session.wait_exit();
   ASSERT_TRUE(status);
-  EXPECT_EQ(describe_status(*status), "exited 0");
+  EXPECT_EQ(describe_status(*status), "exited 0") << session.standard_error();
 }
 
 TEST_F(WindowGame, WithoutATerminalButWithADisplayTheWindowOpensByItself) {

@@ -1,6 +1,8 @@
 #include "machine/window/window_machine.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -86,6 +88,11 @@ bool WindowMachine::open(std::string& error) {
     error = "no display to open a window on: " + displays + " cannot be opened";
     return false;
   }
+  // The audio output's thread would post these (a device found, a device lost); where
+  // SDL's own wait serves, each would send the window a wake-up through the display (see
+  // next_event). The program has no use for them.
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   const int height =
       options_.shape == PictureShape::SquareDots ? PixelFrame::kHeight : PixelFrame::kWidth * 3 / 4;
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -98,10 +105,16 @@ bool WindowMachine::open(std::string& error) {
     close_window();
     return false;
   }
+  SDL_SysWMinfo system{};
+  SDL_VERSION(&system.version);
+  if (SDL_GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
+    display_fd_ = ConnectionNumber(system.info.x11.display);
+  }
   return true;
 }
 
 void WindowMachine::close_window() {
+  display_fd_ = -1;
   if (picture_ != nullptr) SDL_FreeSurface(picture_);
   picture_ = nullptr;
   if (window_ != nullptr) {
@@ -188,10 +201,21 @@ void WindowMachine::wait_until(Cycles deadline) {
   }
 }
 
+bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
+  if (SDL_PollEvent(&event) != 0) return true;
+  if (display_fd_ < 0) {
+    return (timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms)) != 0;
+  }
+  // Everything the display had sent has just been taken, so its connection is quiet
+  // until it sends more.
+  pollfd display{display_fd_, POLLIN, 0};
+  poll(&display, 1, timeout_ms);
+  return SDL_PollEvent(&event) != 0;
+}
+
 WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
   SDL_Event event;
-  const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
-  if (got == 0) return Outcome::Nothing;
+  if (!next_event(event, timeout_ms)) return Outcome::Nothing;
   do {
     if (handle(event) == Outcome::Closed) return Outcome::Closed;
   } while (SDL_PollEvent(&event) != 0);
@@ -243,10 +267,7 @@ void WindowMachine::show_until_dismissed() {
     const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
         posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
     SDL_Event event;
-    const int timeout_ms = timeout_ms_until(now_ns, wake_ns);
-    const int got =
-        timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
-    if (got == 0) continue;
+    if (!next_event(event, timeout_ms_until(now_ns, wake_ns))) continue;
     do {
       if (handle(event) == Outcome::Closed) return;
     } while (SDL_PollEvent(&event) != 0);

@@ -76,6 +76,12 @@ class WindowMachine final : public Machine {
  private:
   enum class Outcome : std::uint8_t { Nothing, KeyDelivered, Closed };
 
+  // The next event, waiting for it at most `timeout_ms` (-1: no limit). On X11 the wait is
+  // the program's own poll() on the display's connection: SDL's own wait has the display
+  // send the window a wake-up for every event that arrives while it waits, and one of
+  // them still on its way when a closed window is destroyed is an X error that ends the
+  // process.
+  bool next_event(SDL_Event& event, int timeout_ms);
   // Sleeps for at most `timeout_ms` (-1: no limit) and handles what arrives.
   Outcome take_events(int timeout_ms);
   Outcome handle(const SDL_Event& event);
@@ -88,6 +94,7 @@ class WindowMachine final : public Machine {
   posix::MonotonicClock clock_;
   VideoMemory video_{};
   SDL_Window* window_ = nullptr;
+  int display_fd_ = -1;             // the X display's connection, when the window is on X11
   SDL_Surface* picture_ = nullptr;  // over frame_'s pixels
   PixelFrame frame_;
   // What the window shows, to draw again only when it changes.
