@@ -121,10 +121,9 @@ void WindowMachine::close_window() {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  }
+  // Video only: the audio output's thread may still be letting its device go, and SDL's
+  // own ending (SDL_Quit) is the last user's, which may be that thread.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowMachine::take_over() {
