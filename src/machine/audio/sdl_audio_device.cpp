@@ -9,11 +9,10 @@
 namespace psr {
 namespace {
 
-// SDL is used for nothing but this device, so once its audio is let go, SDL as a whole
-// (hints, device lists) is too.
+// Only SDL's audio: the window may be using its video on another thread, and SDL's own
+// ending is not safe beside that. What SDL keeps beyond (its hints) is a few bytes.
 void release_audio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 }  // namespace
