@@ -6,6 +6,7 @@
 # Debian packages: python3, pulseaudio, pulseaudio-utils (parecord, pactl).
 import array
 import atexit
+import bisect
 import fcntl
 import os
 import select
@@ -69,6 +70,15 @@ class PulseServer:
                 raise RuntimeError(f"pulseaudio did not start; see {self.log.name}")
             time.sleep(0.05)
         self.wait_suspended()
+
+    def sink_latency_ms(self):
+        """The latency the sink is configured for now, in ms."""
+        listing = subprocess.run(["pactl", "list", "sinks"], env=self.client_env(),
+                                 capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            if "configured" in line and "Latency" in line:
+                return int(line.split("configured")[1].split()[0]) / 1000
+        return None
 
     def wait_suspended(self, timeout=10):
         deadline = time.monotonic() + timeout
@@ -235,12 +245,21 @@ class TimedStream:
 
 class Recorder:
     """Records the null sink's monitor (mono float32) and maps its samples to the monotonic
-    clock. Each piece is stamped when it arrives; since a piece arrives after its samples
-    were made, the earliest (arrival - samples so far / rate) over the whole recording is
-    the best estimate of when sample 0 was made. The monitor runs ahead of the sink's clock
-    by at most the recorder's latency, which bounds the error."""
+    clock.
 
-    def __init__(self, server, latency_ms=5):
+    A sink runs at the smallest latency that any of its streams asks for, the monitor's
+    included, and a sink that holds less makes a stream underrun sooner. The recorder
+    therefore asks for more than a player does (50 ms), so that while the game plays the
+    sink runs at the game's own request, as on a desktop where the game plays alone.
+
+    Each piece is stamped when it arrives, after its samples were made; the sink makes them
+    up to its latency ahead of its clock, and that latency changes as streams come and go.
+    So a sample's time is taken from the pieces around it: the earliest (arrival - samples
+    so far / rate) among those that end within MAP_WINDOW_S after it."""
+
+    MAP_WINDOW_S = 0.5
+
+    def __init__(self, server, latency_ms=50):
         self.latency_ms = latency_ms
         self.process = subprocess.Popen(
             ["parecord", "--raw", f"--device={server.SINK}.monitor", "--format=float32le",
@@ -260,14 +279,21 @@ class Recorder:
         usable = len(self.stream.data) // 4 * 4
         self.samples = array.array("f")
         self.samples.frombytes(bytes(self.stream.data[:usable]))
-        self.start_time = min(stamp - total / 4 / RATE for stamp, total in self.stream.stamps)
+        self._ends = [total // 4 for _, total in self.stream.stamps]
+        self._starts = [stamp - total / 4 / RATE for stamp, total in self.stream.stamps]
         return self.samples
 
-    def index_at(self, when):
-        return max(0, int(round((when - self.start_time) * RATE)))
-
     def time_at(self, index):
-        return self.start_time + index / RATE
+        first = bisect.bisect_left(self._ends, index)
+        last = bisect.bisect_right(self._ends, index + self.MAP_WINDOW_S * RATE)
+        window = self._starts[first:last] or self._starts[-1:]
+        return min(window) + index / RATE
+
+    def index_at(self, when):
+        index = 0
+        for _ in range(3):  # the mapping is nearly linear: this settles at once
+            index = max(0, index + int(round((when - self.time_at(index)) * RATE)))
+        return index
 
 
 class DiskTail:
