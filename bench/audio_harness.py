@@ -418,10 +418,11 @@ class Game:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        try:
-            os.close(self.master)
-        except OSError:
-            pass
+        # The reader ends on its own once no one holds the terminal's other side; only then
+        # may the descriptor go, or its number, reused by the next session's terminal,
+        # would have this reader take that session's output.
+        self.screen.join()
+        os.close(self.master)
 
     def __enter__(self):
         return self
