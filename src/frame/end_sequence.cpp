@@ -2,12 +2,12 @@
 
 namespace psr {
 
-void run_end_sequence(Runtime& runtime) {
+void run_end_sequence(Runtime& runtime, Machine& machine) {
   runtime.tones.finish();
   // The cursor stays where the last output left it.
-  runtime.machine.present();
-  runtime.machine.set_keyboard_handler(nullptr);
-  runtime.machine.give_back();
+  machine.present();
+  machine.set_keyboard_handler(nullptr);
+  machine.give_back();
 }
 
 }  // namespace psr

@@ -42,7 +42,7 @@ int start_program(Machine& machine, const SystemFacts& facts) {
     }
   } catch (const ProgramEnd&) {
   }
-  run_end_sequence(runtime);
+  run_end_sequence(runtime, machine);
   return 0;
 }
 

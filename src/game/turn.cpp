@@ -81,7 +81,7 @@ void show_result(Runtime& runtime, GameState& game, const ResultRow& row) {
   screen.end_line();
 
   play_tune(tie ? std::string_view(game.opening_tune) : row.tune, runtime.music, runtime.tones);
-  pause_seconds(row.pause_length_seconds, runtime.keyboard, runtime.clock, runtime.machine);
+  runtime.pause.pause_seconds(row.pause_length_seconds);
 }
 
 }  // namespace psr

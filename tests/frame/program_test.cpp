@@ -39,13 +39,15 @@ TEST(Settings, FirstLetterDecides) {
   for (const auto& c : cases)
     EXPECT_EQ(setting_value(c.value), c.want) << c.value.value_or("(unset)");
 
+  // Only the exact name counts.
+  for (const char* name : {"101key", "101KEYS", " 101KEY"}) {
+    SystemFacts facts;
+    facts.environment = {{name, "n"}};
+    EXPECT_EQ(read_settings(facts).enhanced_keyboard, Setting::NotGiven) << name;
+  }
   SystemFacts facts;
-  facts.environment = {{"101KEY", "n"}, {"VGA", "y"}, {"87x", "y"}};  // only exact names count
-  const Settings settings = read_settings(facts);
-  EXPECT_EQ(settings.enhanced_keyboard, Setting::No);
-  EXPECT_EQ(settings.vga, Setting::Yes);
-  EXPECT_EQ(settings.coprocessor, Setting::NotGiven);
-  EXPECT_EQ(settings.snow_check, Setting::NotGiven);
+  facts.environment = {{"101KEY", "n"}};
+  EXPECT_EQ(read_settings(facts).enhanced_keyboard, Setting::No);
 }
 
 TEST(ProgramStart, RefusalsInTheirOrderWithNothingElseShown) {
@@ -154,7 +156,7 @@ TEST(ProgramEnd, BackgroundMusicIsHeardToItsEndThenTheOutputStops) {
   runtime.tones.reset();
   play_tune("MB T240 C D E", runtime.music, runtime.tones);
   const Cycles queued_at = machine.now();
-  run_end_sequence(runtime);
+  run_end_sequence(runtime, machine);
   std::vector<std::uint16_t> notes;
   for (const test::ToneChange& change : machine.tone_changes()) {
     if (change.divisor > 36) notes.push_back(change.divisor);

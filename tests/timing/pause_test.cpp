@@ -63,10 +63,10 @@ struct PauseBench : StartedMachine {
     simulated.press_at(kPauseStart + after_start, event);
   }
   // Runs the pause from its start and answers how long it lasted.
-  Cycles pause(double seconds) {
+  Cycles run_pause(double seconds) {
     while (simulated.now() < kPauseStart) machine.wait_until(kPauseStart);
     machine.waits = 0;
-    pause_seconds(seconds, keyboard, clock, machine);
+    pause.pause_seconds(seconds);
     return simulated.now() - kPauseStart;
   }
   std::vector<KeyText> keys_left() {
@@ -78,6 +78,7 @@ struct PauseBench : StartedMachine {
   CountingMachine machine{simulated};
   Keyboard keyboard{machine};
   Clock clock{machine};
+  Pause pause{keyboard, clock, machine};
 };
 
 TEST(Pause, LastsWholeTicksAndEndsAtTheBoundaryAfterAKey) {
@@ -128,7 +129,7 @@ TEST(Pause, LastsWholeTicksAndEndsAtTheBoundaryAfterAKey) {
     PauseBench bench(c.phase);
     if (c.key_before != 0) bench.press_before(c.key_before, b);
     if (c.key_after != 0) bench.press_after(c.key_after, c.event);
-    EXPECT_EQ(bench.pause(c.seconds), c.lasts);
+    EXPECT_EQ(bench.run_pause(c.seconds), c.lasts);
     EXPECT_EQ(bench.keys_left(), c.left);
   }
 }
@@ -139,7 +140,7 @@ TEST(Pause, RefusesDurationsOutsideOneDayAndLeavesTheKeyDownFlag) {
     PauseBench bench(0);
     bench.press_before(1000, KeyEvent::character('b'));
     try {
-      bench.pause(seconds);
+      bench.run_pause(seconds);
       ADD_FAILURE() << "accepted";
     } catch (const ProgramError& error) {
       EXPECT_EQ(error.code, kErrorOutOfRange);
@@ -154,12 +155,12 @@ TEST(Pause, RefusesDurationsOutsideOneDayAndLeavesTheKeyDownFlag) {
 TEST(Pause, WakesOnceATick) {
   for (Cycles phase : {Cycles{0}, kTick - 1}) {
     PauseBench bench(phase);
-    bench.pause(2.0);
+    bench.run_pause(2.0);
     EXPECT_EQ(bench.machine.waits, 36) << "phase " << phase;
   }
   PauseBench keyed(0);
   keyed.press_after(5 * kTick + kTick / 2, KeyEvent::character('a'));
-  keyed.pause(2.0);
+  keyed.run_pause(2.0);
   EXPECT_EQ(keyed.machine.waits, 7) << "6 ticks and the key";
 }
 
