@@ -1,11 +1,12 @@
 // Fuzz target: the key decoder on arbitrary terminal input. Beyond what the sanitizers
 // catch, it checks what must hold for every input:
-//  - a deadline only while bytes are held, never later than the Esc timeout after the
-//    last read; nothing held after expire();
+//  - after each read, a deadline, where there is one, falls after the read and no later
+//    than the Esc timeout after it; none is left after expire();
 //  - at most one decoded input per byte;
-//  - the input cut into reads decodes exactly as the same bytes in one read.
-// The first byte chooses the terminal's readings (its low bit) and how the rest is cut
-// into reads.
+//  - the input cut into reads 7 ms apart decodes exactly as the same bytes in one read:
+//    held bytes are given up only by expire(), never by the passing of time.
+// The first byte chooses the terminal whose sequences are read (its low bit) and the size
+// of the reads (the other bits).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

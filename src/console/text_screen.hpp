@@ -13,10 +13,6 @@
 
 namespace psr {
 
-// 0..15 in the PC text palette order: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
-// 6 brown, 7 light grey, 8..15 their bright forms. A background takes 0..7.
-using ColorNumber = std::int16_t;
-
 class TextScreen {
  public:
   // -1 (or anything whose low 8 bits are 255) keeps that dimension in set_width; this
@@ -27,6 +23,9 @@ class TextScreen {
   TextScreen(VideoMemory& video, Keyboard& keyboard);
 
   void set_width(std::int16_t columns, std::int16_t rows = kKeepDimension);
+  // Colours in the PC text palette order: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
+  // 5 magenta, 6 brown, 7 light grey, 8..15 their bright forms. A foreground takes 0..31
+  // (16 and up blink); a background 0..15, of which only 0..7 show; a border is checked.
   void set_colors(std::optional<std::int16_t> foreground, std::optional<std::int16_t> background,
                   std::optional<std::int16_t> border = std::nullopt);
   void clear_screen();

@@ -21,12 +21,7 @@ Setting setting_value(const std::optional<std::string>& value) {
 }
 
 Settings read_settings(const SystemFacts& facts) {
-  return {
-      .coprocessor = setting_value(facts.setting("87")),
-      .snow_check = setting_value(facts.setting("CGASNOWCHK")),
-      .vga = setting_value(facts.setting("VGA")),
-      .enhanced_keyboard = setting_value(facts.setting("101KEY")),
-  };
+  return {.enhanced_keyboard = setting_value(facts.setting("101KEY"))};
 }
 
 }  // namespace psr

@@ -1,12 +1,14 @@
 #pragma once
-// The four environment settings read at start, each by its exact name. A value whose
-// first letter is T or Y (either case) is yes, F or N no, anything else not given.
+// The environment settings read at start, each by its exact name. A value whose first
+// letter is T or Y (either case) is yes, F or N no, anything else not given.
 //
+//   "101KEY"      enhanced keyboard functions; no = the standard functions, which do not
+//                 deliver the keys only an enhanced keyboard has
 //   "87"          numeric coprocessor       - no effect: reals are the host's doubles
 //   "CGASNOWCHK"  colour adapter snow wait  - no effect: a terminal has no such adapter
 //   "VGA"         VGA without probing       - no effect: the display is always 80 x 25
-//   "101KEY"      enhanced keyboard functions; no = the standard functions, which do not
-//                 deliver the keys only an enhanced keyboard has
+//
+// The host reads all four by name (kSettingNames); Settings keeps the one with an effect.
 #include <optional>
 #include <string>
 
@@ -17,9 +19,6 @@ namespace psr {
 enum class Setting { Yes, No, NotGiven };
 
 struct Settings {
-  Setting coprocessor = Setting::NotGiven;        // "87"
-  Setting snow_check = Setting::NotGiven;         // "CGASNOWCHK"
-  Setting vga = Setting::NotGiven;                // "VGA"
   Setting enhanced_keyboard = Setting::NotGiven;  // "101KEY"
 };
 

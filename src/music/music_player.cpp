@@ -13,7 +13,6 @@ constexpr std::uint16_t kLongestNoteLength = 64;
 constexpr std::uint16_t kHighestNoteNumber = 84;
 constexpr std::uint16_t kSlowestTempo = 32;
 constexpr std::uint16_t kFastestTempo = 255;
-constexpr std::uint16_t kLargestNumber = 65535;
 constexpr int kEndOfText = -1;
 
 // Semitones of the note letters A to G.

@@ -1,13 +1,10 @@
 #include "music/music_references.hpp"
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace psr {
 namespace {
-
-constexpr std::uint16_t kLargestNumber = std::numeric_limits<std::uint16_t>::max();
 
 // Halves go to the even neighbour, whatever rounding mode the floating-point unit is in.
 std::optional<std::uint16_t> round_to_number(double value) {

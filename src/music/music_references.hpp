@@ -20,6 +20,9 @@
 
 namespace psr {
 
+// The largest number a tune gives, written out in digits or through a value reference.
+inline constexpr std::uint16_t kLargestNumber = 65535;
+
 // Tune is a text, to be read by "X".
 enum class ReferenceKind : std::uint8_t { Integer = 1, Real = 2, Tune = 3 };
 

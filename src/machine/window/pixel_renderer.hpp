@@ -35,7 +35,7 @@ struct PixelFrame {
 inline constexpr int kCursorFirstScanLine = 13;
 inline constexpr int kCursorLastScanLine = 14;
 
-// The adapter's shade of ColorNumber `color` (0-15) as 0x00RRGGBB.
+// The adapter's shade of PC colour `color` (0-15) as 0x00RRGGBB.
 std::uint32_t pc_color_rgb(int color);
 
 // Draws the whole picture into `frame`.
