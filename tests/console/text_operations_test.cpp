@@ -43,14 +43,6 @@ TEST(CountInSet, CountsBytesFoundAnywhereInTheSet) {
   for (const auto& c : cases) EXPECT_EQ(count_in_set(c.text, c.set), c.count) << c.text;
 }
 
-TEST(TextsEqual, NeedsSameLengthAndBytes) {
-  EXPECT_TRUE(texts_equal("Y", "Y"));
-  EXPECT_FALSE(texts_equal("Y", "y"));
-  EXPECT_FALSE(texts_equal(bytes({0, 0x59}), "Y"));
-  EXPECT_FALSE(texts_equal("", "Y"));
-  EXPECT_TRUE(texts_equal("", ""));
-}
-
 TEST(TextOperationErrors, OutOfRangeCodesAndOverlongTexts) {
   for (std::int16_t code : {std::int16_t{256}, std::int16_t{-1}, std::int16_t{-32768}}) {
     try {

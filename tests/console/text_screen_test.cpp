@@ -44,6 +44,7 @@ TEST_F(TextScreenTest, WrapLineFitAndScroll) {
     int want_scrolls;
   } cases[] = {
       {"10 bytes that do not fit move to the next row", 5, 75, {10}, 6, 11, false, 0},
+      {"80 bytes fit an empty row: moved, they fill it", 5, 75, {80}, 7, 1, false, 0},
       {"81 bytes never fit a row and are not moved", 5, 75, {81}, 6, 76, false, 0},
       {"filling the bottom row holds the scroll back", 25, 71, {10}, 25, 1, true, 0},
       {"the next byte scrolls once", 25, 71, {10, 1}, 25, 2, false, 1},

@@ -4,8 +4,8 @@
 
 #include "frame/program.hpp"
 #include "game/game_steps.hpp"
-#include "support/screens.hpp"
 #include "support/plain_facts.hpp"
+#include "support/screens.hpp"
 #include "support/simulated_machine.hpp"
 
 namespace psr {
@@ -86,6 +86,17 @@ TEST(GameFlow, AnAcceptedTwoByteKeyAtTheMenuRedrawsIt) {
   EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
   expect_screen(machine, kFarewell, "the farewell");
   EXPECT_EQ(machine.pending_key_events(), 0u);
+}
+
+// Only the one-byte "Y" plays. Shift+F6 is the text (0, 'Y'): its 'Y' gets it accepted
+// and echoed, but it is not "Y", so the farewell follows with no tune.
+TEST(GameFlow, ATwoByteAnswerHoldingYSaysGoodbyeWithoutTheTune) {
+  SimulatedMachine machine;
+  machine.press_at(1 * kSecond, KeyEvent::extended('Y'));  // Shift+F6
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
+  expect_screen(machine, kFarewell, "the farewell");
+  EXPECT_TRUE(machine.tone_changes().empty());
+  EXPECT_LT(machine.now(), 1 * kSecond + kSecond / 10) << "no tune was waited for";
 }
 
 TEST(GameFlow, AModifierAloneEndsThePressAKeyWait) {

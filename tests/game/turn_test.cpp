@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frame/program.hpp"
-#include "support/screens.hpp"
 #include "support/plain_facts.hpp"
+#include "support/screens.hpp"
 #include "support/simulated_machine.hpp"
 #include "timing/time_of_day.hpp"
 
@@ -106,6 +106,26 @@ TEST(Turn, EveryRowOfTheOutcomeTable) {
     const Cycles handed_back = std::prev(last_note.base())[1].at - 10 * kCyclesPerToneTick;
     EXPECT_GE(machine.now() - handed_back, (c.pause_ticks - 1) * kTick);
     EXPECT_LE(machine.now() - handed_back, c.pause_ticks * kTick);
+  }
+}
+
+// The draw's two ends: the smallest unit (0) and the largest (1 - 2^-31) still give 1
+// and 9, whatever the pick.
+TEST(Turn, TheExtremeUnitsDrawOneAndNine) {
+  const struct {
+    double seed;  // its state's successor gives the unit
+    std::int16_t draw;
+  } cases[] = {{0.0, 1}, {235'595'360.0, 9}};
+  for (const auto& c : cases) {
+    for (Choice pick : {Choice::Paper, Choice::Rock}) {
+      SimulatedMachine machine;
+      Runtime runtime(machine);
+      machine.set_keyboard_handler(&runtime.keyboard);
+      runtime.random.randomize(c.seed);
+      GameState game;
+      play_turn(runtime, game, pick);
+      EXPECT_EQ(game.computer_draw, c.draw) << "seed " << c.seed;
+    }
   }
 }
 

@@ -374,6 +374,8 @@ const std::vector<Case>& cases() {
       {"kitty keypad Begin release", csi("57427;1:3~"), {}},
       {"kitty keypad 0", csi("57399u"), {chr('0')}},
       {"kitty keypad 9", csi("57408u"), {chr('9')}},
+      {"kitty keypad Ctrl+5, Num Lock on", csi("57404;5u"), {ext(143)}},
+      {"kitty keypad Ctrl+4 has no code", csi("57403;5u"), {kPressOnly}},
       {"kitty keypad +", csi("57413u"), {chr('+')}},
       {"kitty keypad Enter", csi("57414u"), {chr(13)}},
       {"kitty keypad Left", csi("57417u"), {ext(75)}},

@@ -16,16 +16,10 @@
 namespace psr {
 namespace {
 
-// The computer's draw as the game makes it.
-int draw_from(double unit) {
-  return static_cast<int>(1.0 + floor_real(9.0 * unit));
-}
-
 TEST(RandomSource, SequencesFromTheStartStateAndFromSeeds) {
   struct Step {
     std::uint32_t state;
     double unit;
-    int draw;
   };
   const struct {
     const char* name;
@@ -36,23 +30,23 @@ TEST(RandomSource, SequencesFromTheStartStateAndFromSeeds) {
       {"never seeded",
        std::nullopt,
        0xFFFFFFFF,
-       {{0xF7F77BFC, 0.9686200609430671, 9},
-        {0x33A35BED, 0.20171141158789396, 2},
-        {0x84FEFFA2, 0.519515969324857, 5},
-        {0x21DA862B, 0.13224066281691194, 2}}},
+       {{0xF7F77BFC, 0.9686200609430671},
+        {0x33A35BED, 0.20171141158789396},
+        {0x84FEFFA2, 0.519515969324857},
+        {0x21DA862B, 0.13224066281691194}}},
       {"midnight",
        0.0,
        0x00000000,
-       {{0x00000001, 0.0, 1},
-        {0x08088406, 0.031379939522594213, 1},
-        {0xDC6DAC1F, 0.8610484669916332, 8}}},
-      {"one second", 1.0, 0x3F800000, {{0x3D800001, 0.240234375, 3}}},
+       {{0x00000001, 0.0}, {0x08088406, 0.031379939522594213}, {0xDC6DAC1F, 0.8610484669916332}}},
+      {"one second", 1.0, 0x3F800000, {{0x3D800001, 0.240234375}}},
       {"noon",
        43200.0,
        0x4728C000,
-       {{0x66CBC001, 0.4015464782714844, 4},
-        {0x19034406, 0.09770608088001609, 1},
-        {0x7C536C1F, 0.48564792377874255, 5}}},
+       {{0x66CBC001, 0.4015464782714844},
+        {0x19034406, 0.09770608088001609},
+        {0x7C536C1F, 0.48564792377874255}}},
+      // The state whose successor is all ones: the largest unit there is.
+      {"the largest unit", 235'595'360.0, 0x4D60AE66, {{0xFFFFFFFF, 1.0 - 0x1p-31}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +60,6 @@ TEST(RandomSource, SequencesFromTheStartStateAndFromSeeds) {
       const double unit = source.next_unit();
       EXPECT_EQ(source.state(), step.state);
       EXPECT_EQ(unit, step.unit);
-      EXPECT_EQ(draw_from(unit), step.draw);
     }
   }
 }
@@ -95,27 +88,6 @@ TEST(RandomSource, SeedIsTheSinglePrecisionBitPattern) {
     source.randomize(c.seed);
     EXPECT_EQ(source.state(), c.state) << "seed " << c.seed;
   }
-}
-
-TEST(RandomSource, DrawStaysWithinOneToNineAtTheExtremeUnits) {
-  EXPECT_EQ(draw_from(0.0), 1);
-  EXPECT_EQ(draw_from(1.0 - 0x1p-31), 9);  // the largest unit, 0.9999999995343387
-}
-
-TEST(FloorReal, RoundsTowardMinusInfinity) {
-  const struct {
-    double x;
-    double floor;
-  } cases[] = {
-      {-0.5, -1.0},
-      {2.999, 2.0},
-      {3.0, 3.0},
-      {-3.0, -3.0},
-      {0.0, 0.0},
-      {-1e300, -1e300},
-      {0x1p60 + 4096.0, 0x1p60 + 4096.0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(floor_real(c.x), c.floor) << "x " << c.x;
 }
 
 TEST(SecondsSinceMidnight, WholeTicksTimesTheTickLengthAndTheSeedTheyGive) {
