@@ -7,8 +7,8 @@
 #include "machine/posix/host_facts.hpp"
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
-#include "machine/terminal/terminal_machine.hpp"
-#include "machine/terminal/terminal_refusal.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_refusal.hpp"
 #include "machine/window/window_machine.hpp"
 
 int main(int argc, char* argv[]) {

@@ -18,7 +18,7 @@
 
 #include "machine/posix/host_facts.hpp"
 #include "machine/posix/session_bus.hpp"
-#include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace psr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "machine/sdl_settings.hpp"
+#include "machine/audio/sdl_settings.hpp"
 
 namespace psr {
 namespace {

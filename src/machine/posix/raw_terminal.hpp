@@ -10,7 +10,7 @@
 // leave_raw_mode() must work from a signal handler: it only calls tcsetattr().
 #include <optional>
 
-#include "machine/terminal/renderer.hpp"
+#include "machine/terminal_size.hpp"
 
 namespace psr::posix {
 

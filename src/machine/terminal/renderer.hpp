@@ -19,15 +19,10 @@
 
 #include "machine/terminal/render_glyphs.hpp"
 #include "machine/terminal/terminal_capabilities.hpp"
+#include "machine/terminal_size.hpp"
 #include "machine/video_memory.hpp"
 
 namespace psr {
-
-struct TerminalSize {
-  int columns = 80;
-  int rows = 25;
-  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
-};
 
 class Renderer {
  public:

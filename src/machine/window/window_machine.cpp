@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "machine/audio/sdl_settings.hpp"
 #include "machine/posix/host_clock.hpp"
 #include "machine/posix/signals.hpp"
-#include "machine/sdl_settings.hpp"
 #include "machine/window/frame_file.hpp"
+#include "machine/window/window_keys.hpp"
 
 namespace psr {
 namespace {
@@ -55,7 +56,7 @@ bool display_named() {
 }
 
 WindowMachine::WindowMachine(TextModeFont font, WindowOptions options)
-    : font_(std::move(font)), options_(std::move(options)) {}
+    : font_(std::move(font)), options_(std::move(options)), keys_(std::make_unique<WindowKeys>()) {}
 
 WindowMachine::~WindowMachine() {
   give_back();
@@ -218,7 +219,7 @@ WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
   do {
     if (handle(event) == Outcome::Closed) return Outcome::Closed;
   } while (SDL_PollEvent(&event) != 0);
-  keys_.flush(key_events_);
+  keys_->flush(key_events_);
   if (key_events_.empty()) return Outcome::Nothing;
   for (const KeyEvent& key : key_events_) {
     if (keyboard_ != nullptr) keyboard_->on_key_event(key);
@@ -237,7 +238,7 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (is_full_screen_toggle(event.key)) {
-        keys_.flush(key_events_);
+        keys_->flush(key_events_);
         if (event.key.repeat == 0) {
           const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -245,11 +246,11 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
         }
         break;
       }
-      keys_.key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
-                     key_events_);
+      keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
+                      key_events_);
       break;
     case SDL_TEXTINPUT:
-      keys_.text(event.text.text, key_events_);
+      keys_->text(event.text.text, key_events_);
       break;
     default:
       break;
@@ -270,7 +271,7 @@ void WindowMachine::show_until_dismissed() {
     do {
       if (handle(event) == Outcome::Closed) return;
     } while (SDL_PollEvent(&event) != 0);
-    keys_.flush(key_events_);
+    keys_->flush(key_events_);
     const bool key_pressed = std::ranges::any_of(
         key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
     key_events_.clear();

@@ -17,6 +17,7 @@
 // give_back() lets the last sound play out and leaves the last picture in the window, with the
 // cursor shown, for show_until_dismissed(). One per process, used from the program's one
 // thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +28,15 @@
 #include "machine/window/picture_fit.hpp"
 #include "machine/window/pixel_renderer.hpp"
 #include "machine/window/text_mode_font.hpp"
-#include "machine/window/window_keys.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 
 namespace psr {
+
+// Kept out of this header, which the program's start includes: it speaks SDL's key codes.
+class WindowKeys;
 
 // Whether the environment names a display to open a window on.
 bool display_named();
@@ -103,7 +106,7 @@ class WindowMachine final : public Machine {
   bool window_stale_ = true;  // exposed, resized or toggled: blit again
   bool held_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
-  WindowKeys keys_;
+  std::unique_ptr<WindowKeys> keys_;
   std::vector<KeyEvent> key_events_;
   KeyboardHandler* keyboard_ = nullptr;
   // Started by take_over(), so that opening the window starts no thread.

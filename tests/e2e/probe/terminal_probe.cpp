@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "machine/posix/alternate_signal_stack.hpp"
-#include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "machine/sdl_settings.hpp"
+#include "machine/audio/sdl_settings.hpp"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
-#include "machine/terminal/terminal_refusal.hpp"
+#include "machine/terminal_machine/terminal_refusal.hpp"
 
 #include <cstdlib>
 
-#include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace psr {
 

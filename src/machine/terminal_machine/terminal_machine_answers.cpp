@@ -6,7 +6,7 @@
 
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/terminal_restore.hpp"
-#include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace psr {
 namespace {

@@ -1,4 +1,4 @@
-#include "machine/terminal/terminal_machine.hpp"
+#include "machine/terminal_machine/terminal_machine.hpp"
 
 #include <unistd.h>
 
