@@ -24,11 +24,6 @@
 namespace psr::posix {
 namespace {
 
-// Synchronized output ended first: a frame cut short by a signal must not leave the
-// terminal holding back its display. Every part starts with ESC, which also cancels any
-// control sequence the interrupted frame left half written.
-constexpr std::string_view kEndFrame = "\x1b[?2026l";
-constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 constexpr std::string_view kResetColors = "\x1b[0m";
 
 // The longest the give-back waits for a terminal that takes no bytes (flow-controlled, a
@@ -197,9 +192,12 @@ bool restore_terminal() noexcept {
     return false;
   }
 
+  // Synchronized output ended first: a frame cut short by a signal must not leave the
+  // terminal holding back its display. Every part starts with ESC, which also cancels any
+  // control sequence the interrupted frame left half written.
   char bytes[128];
-  std::size_t size = put(bytes, kEndFrame);
-  if (g_kitty_pushed.exchange(false)) size += put(bytes + size, kPopKittyFlags);
+  std::size_t size = put(bytes, kSynchronizedOutput.close);
+  if (g_kitty_pushed.exchange(false)) size += put(bytes + size, kKittyKeyboardFlags.close);
   size += put(bytes + size, kResetColors);
   const std::uint32_t cursor = g_cursor.load();
   size += put(bytes + size, "\x1b[");

@@ -34,6 +34,25 @@ inline constexpr std::array<ModeBytes, 3> kHeldModes{{
     {HeldMode::CursorVisible, 25, "\x1b[?25h", "\x1b[?25l", false, true},
 }};
 
+// The held mode's row of the table.
+constexpr const ModeBytes& held_mode(HeldMode mode) {
+  for (const ModeBytes& row : kHeldModes) {
+    if (row.mode == mode) return row;
+  }
+  return kHeldModes.front();  // every HeldMode has its row
+}
+
+// What the program opens and closes for a while without asking first, each pair side by
+// side: one frame's synchronized output (the terminal holds the display back until the
+// close), and the kitty keyboard flags pushed onto the terminal's stack and popped off it
+// again (disambiguate 1, report event types 2, all keys as escapes 8, associated text 16).
+struct OpenClose {
+  std::string_view open;
+  std::string_view close;
+};
+inline constexpr OpenClose kSynchronizedOutput{"\x1b[?2026h", "\x1b[?2026l"};
+inline constexpr OpenClose kKittyKeyboardFlags{"\x1b[>27u", "\x1b[<u"};
+
 // What the terminal said of a mode before the program changed it.
 enum class ModeFound : std::uint8_t {
   Unknown,  // it did not answer the query: given back in its default state

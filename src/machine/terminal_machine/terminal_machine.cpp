@@ -21,8 +21,6 @@ using posix::kNsPerSecond;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
-// Disambiguate (1), report event types (2), all keys as escapes (8), associated text (16).
-constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
 
 // Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
 // hidden until the video memory shows it.
@@ -86,7 +84,7 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
     if (!posix::terminal_held()) {
       posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
       if (kitty_ == KittyKeyboard::Speaks) {
-        bytes += kPushKittyFlags;
+        bytes += kKittyKeyboardFlags.open;
         posix::set_restore_kitty_pushed(true);
       }
     }
@@ -201,7 +199,7 @@ bool TerminalMachine::dispatch_decoded() {
       case DecodedInput::Kind::KittyKeyboardFlags:
         if (kitty_ == KittyKeyboard::Unknown && held_) {
           kitty_ = KittyKeyboard::Speaks;
-          write_terminal(kPushKittyFlags);
+          write_terminal(kKittyKeyboardFlags.open);
           posix::set_restore_kitty_pushed(true);
         }
         break;

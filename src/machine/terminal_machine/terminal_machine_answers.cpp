@@ -14,7 +14,6 @@ namespace {
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 constexpr std::string_view kCursorHome = "\x1b[H";
-constexpr std::string_view kPopKittyFlags = "\x1b[<u";
 
 }  // namespace
 
@@ -154,7 +153,8 @@ void TerminalMachine::read_answers_owed() {
     // Key events the terminal encoded under the pushed flags (the release of the last key,
     // above all) come before the answer to a question asked after the pop: read up to it,
     // so that none of them reaches the shell.
-    write_terminal(std::string{kPopKittyFlags} + std::string{TerminalSession::kAttributesQuestion});
+    write_terminal(std::string{kKittyKeyboardFlags.close} +
+                   std::string{TerminalSession::kAttributesQuestion});
     posix::set_restore_kitty_pushed(false);
     session_.asked_attributes();
   }
