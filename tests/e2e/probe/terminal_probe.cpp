@@ -69,9 +69,12 @@ int main() {
   video.cursor_visible = false;
 
   int seen = 0;
+  // Keys typed while the terminal was taken over came with the handler: looked at first.
   for (;;) {
-    machine.wait_until(psr::kForever);
-    if (keys.count == seen) continue;
+    if (keys.count == seen) {
+      machine.wait_until(psr::kForever);
+      continue;
+    }
     seen = keys.count;
     if (keys.last == psr::KeyEvent::character('q')) break;
     if (keys.last == psr::KeyEvent::character('g')) {
