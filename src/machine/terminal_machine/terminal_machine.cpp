@@ -21,7 +21,6 @@ using posix::kNsPerSecond;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
-
 // Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
 // hidden until the video memory shows it.
 std::string hold_modes() {
