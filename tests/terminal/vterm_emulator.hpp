@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "machine/terminal/cp437.hpp"
 #include "machine/terminal/renderer.hpp"
+#include "terminal/code_page_437.hpp"
 
 namespace psr::test {
 
@@ -75,7 +75,7 @@ inline ShownCell expected_cell(ScreenCell cell, ColorMode mode) {
   const PaletteRow& fg = kPalette[cell.attribute & 15];
   const PaletteRow& bg = kPalette[(cell.attribute >> 4) & 7];
   const bool true_color = mode == ColorMode::TrueColor;
-  return {blank_as_space(cp437_to_unicode(cell.character)),
+  return {blank_as_space(kCodePage437[cell.character]),
           true_color ? rgb(fg.rgb) : indexed(fg.ansi_index),
           true_color ? rgb(bg.rgb) : indexed(bg.ansi_index), (cell.attribute & 0x80) != 0, false};
 }

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "machine/terminal/render_palette.hpp"
+#include "machine/terminal/terminal_modes.hpp"
 
 namespace psr {
 namespace {
@@ -43,10 +44,10 @@ constexpr int kColumns = VideoMemory::kColumns;
 constexpr int kRows = VideoMemory::kRows;
 using Cells = decltype(VideoMemory::cells);
 
-constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
-constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kBeginSynchronized = kSynchronizedOutput.open;
+constexpr std::string_view kEndSynchronized = kSynchronizedOutput.close;
+constexpr std::string_view kShowCursor = held_mode(HeldMode::CursorVisible).set;
+constexpr std::string_view kHideCursor = held_mode(HeldMode::CursorVisible).reset;
 constexpr std::string_view kDefaultAttributes = "\x1b[m";
 
 // The size notice: bright white on red, on the last visible row.
