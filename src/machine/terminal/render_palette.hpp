@@ -1,7 +1,7 @@
 #pragma once
 // The PC text palette as SGR colour parameters.
 //
-// ColorNumber 0-15 in PC order: black, blue, green, cyan, red, magenta, brown, light grey,
+// Colours 0-15 in PC order: black, blue, green, cyan, red, magenta, brown, light grey,
 // then their bright forms. A background takes 0-7 only.
 //
 // | mode      | foreground                  | background  |
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/terminal/renderer.hpp"
+#include "machine/terminal/color_mode.hpp"
 
 namespace psr {
 

@@ -6,12 +6,9 @@
 // unknown gets the form every VT terminal shows correctly.
 #include <string_view>
 
-namespace psr {
+#include "machine/terminal/color_mode.hpp"
 
-enum class ColorMode {
-  Ansi16,     // 16-colour SGR, PC colours through the ANSI index order
-  TrueColor,  // the exact PC shades as 24-bit colour
-};
+namespace psr {
 
 struct TerminalCapabilities {
   ColorMode color_mode = ColorMode::Ansi16;
