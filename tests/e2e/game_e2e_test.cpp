@@ -10,16 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "pty_session.hpp"
+#include "e2e/game_steps.hpp"
+#include "e2e/pty_session.hpp"
 
 namespace psr::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view kQuestion = "Would You Like To Play The Paper-Scissors-Rock Game...?";
-constexpr std::string_view kWelcome = "Welcome To The Paper, Scissors, Rock Game!";
-constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
 
 Color indexed(int index) {
   return {.is_default = false, .indexed = true, .index = index};
@@ -28,18 +25,11 @@ Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return {.is_default = false, .indexed = false, .red = r, .green = g, .blue = b};
 }
 
-void expect_exited_cleanly(PtySession& session) {
-  const std::optional<int> status = session.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(describe_status(*status), "exited 0");
-  EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
-}
-
 TEST(Game, TitleMenuAndFarewellAsThePlayerSeesThem) {
   PtySession session;
   ASSERT_TRUE(session.started());
   // A frame may arrive in several reads: wait for its last part, the cursor.
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   ASSERT_TRUE(session.wait_until([&] { return session.cursor() == Cursor{5, 63, true}; }));
   const Cell cell = session.cell(5, 8);
   EXPECT_EQ(cell.foreground, indexed(15)) << "bright white";
@@ -56,7 +46,7 @@ TEST(Game, TitleMenuAndFarewellAsThePlayerSeesThem) {
   EXPECT_EQ(session.text(5, 63, 1), "Y");
   EXPECT_TRUE(session.wait_until([&] { return !session.cursor().visible; }));
   session.send(" ");
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome));
   EXPECT_EQ(session.text(13, 30, 7), "(P/S/R)");
   session.send("Q");
   expect_exited_cleanly(session);
@@ -67,11 +57,11 @@ TEST(Game, TitleMenuAndFarewellAsThePlayerSeesThem) {
 
 TEST(Game, ATurnShowsItsResultThenTheMenuAgain) {
   PtySession session;
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   session.send("y");
   ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 10s));
   session.send(" ");
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome));
   session.send("r");
   ASSERT_TRUE(session.wait_for_text(8, 3, "You chose Rock..."));
   const std::string verdict = session.text(12, 5);
@@ -79,7 +69,7 @@ TEST(Game, ATurnShowsItsResultThenTheMenuAgain) {
                       verdict.find("No Winner!!!") != std::string::npos;
   EXPECT_EQ(verdict.find("\u263A") != std::string::npos, smiles) << verdict;
   // The menu comes back by itself after the tune and the pause.
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome, 10s));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome, 10s));
   session.send("q");
   expect_exited_cleanly(session);
 }
@@ -88,7 +78,7 @@ TEST(Game, EscAloneAnswersTheTitleAndTrueColourShowsThePcShades) {
   SessionOptions options;
   options.environment = {{"COLORTERM", "truecolor"}};
   PtySession session(options);
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   ASSERT_TRUE(session.wait_until([&] { return session.cursor().visible; }));
   EXPECT_EQ(session.cell(5, 8).foreground, rgb(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(session.cell(5, 8).background, rgb(0x00, 0xAA, 0xAA));
@@ -99,20 +89,20 @@ TEST(Game, EscAloneAnswersTheTitleAndTrueColourShowsThePcShades) {
 
 TEST(Game, CtrlBackslashIsCtrlBreakAndCtrlCIsAKey) {
   PtySession session;
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   session.send("\x03");  // Ctrl+C: an ordinary key, refused
   session.read_for(200ms);
   ASSERT_FALSE(session.wait_exit(0ms));
   session.send("y");
   ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 10s));
   session.send(" ");
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome));
   session.send("\x1c");  // Ctrl+\: the break request, acted on at the next key
   session.read_for(200ms);
   ASSERT_FALSE(session.wait_exit(0ms));
   session.send("p");  // not examined: the program ends instead of playing a turn
   expect_exited_cleanly(session);
-  EXPECT_EQ(session.text(2, 19, static_cast<int>(kWelcome.size())), kWelcome)
+  EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome)
       << "the menu stays, with no farewell";
   EXPECT_EQ(session.text(10, 5, 8), "        ");
 }
@@ -142,9 +132,8 @@ TEST(Game, WithoutATerminalSaysSoAndTouchesNothing) {
   const std::string base = testing::TempDir() + "psr_no_tty_" + std::to_string(getpid());
   const std::string out = base + ".out";
   const std::string err = base + ".err";
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY '" + program_path() + "' < /dev/null > '" + out +
-      "' 2> '" + err + "'";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program_path() +
+                              "' < /dev/null > '" + out + "' 2> '" + err + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -41,4 +41,18 @@ void expect_terminal_given_back(const PtySession& session) {
   EXPECT_TRUE(session.cursor().visible);
 }
 
+void expect_exited_cleanly(PtySession& session) {
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
+}
+
+void expect_quit_from_menu(PtySession& session) {
+  session.send("q");
+  ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
+  expect_exited_cleanly(session);
+  expect_terminal_given_back(session);
+}
+
 }  // namespace psr::e2e

@@ -30,5 +30,9 @@ bool start_opening_tune(PtySession& session);
 // The checks every way out shares: the line discipline as it was, and the give-back
 // bytes as the very last output, leaving the cursor shown.
 void expect_terminal_given_back(const PtySession& session);
+// The program has ended with status 0, the line discipline as it was.
+void expect_exited_cleanly(PtySession& session);
+// At the menu: "q" ends the game with the farewell shown and the terminal given back.
+void expect_quit_from_menu(PtySession& session);
 
 }  // namespace psr::e2e

@@ -5,16 +5,13 @@
 
 #include <string>
 
-#include "pty_session.hpp"
+#include "e2e/game_steps.hpp"
+#include "e2e/pty_session.hpp"
 
 namespace psr::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view kQuestion = "Would You Like To Play The Paper-Scissors-Rock Game...?";
-constexpr std::string_view kPressAKey = "       ... Press a Key to Play";
-constexpr std::string_view kWelcome = "Welcome To The Paper, Scissors, Rock Game!";
 
 // A colour answer (its "rgb" has the r of Rock), a window title answer (its text the y of
 // Yes and the n of No) and a version answer, each as a terminal ends it.
@@ -23,15 +20,9 @@ const std::string kStrayAnswers =
     "\x1b]lyes or no\x1b\\"
     "\x1bP>|xterm(388)\x1b\\";
 
-void expect_exited_cleanly(PtySession& session) {
-  const std::optional<int> status = session.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(describe_status(*status), "exited 0");
-}
-
 TEST(Keyboard, ControlStringsDoNothingAndAKeyWithoutACodeStillPresses) {
   PtySession session;
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   ASSERT_TRUE(session.wait_until([&] { return session.cursor() == Cursor{5, 63, true}; }));
   session.send(kStrayAnswers);
   session.read_for(300ms);
@@ -40,13 +31,13 @@ TEST(Keyboard, ControlStringsDoNothingAndAKeyWithoutACodeStillPresses) {
   EXPECT_EQ(session.cursor(), (Cursor{5, 63, true}));
 
   session.send("y");
-  ASSERT_TRUE(session.wait_for_text(11, 1, kPressAKey));
+  ASSERT_TRUE(session.wait_for_text(11, 8, kPressAKey));
   session.send("\xe2\x82\xac");  // the euro sign: no code page 437 character
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome));
 
   session.send(kStrayAnswers);
   session.read_for(300ms);
-  EXPECT_EQ(session.text(2, 19, static_cast<int>(kWelcome.size())), kWelcome);
+  EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome);
   EXPECT_EQ(session.output().find("You chose"), std::string::npos) << "the menu took a choice";
 
   session.send("q");
@@ -55,11 +46,11 @@ TEST(Keyboard, ControlStringsDoNothingAndAKeyWithoutACodeStillPresses) {
 
 TEST(Keyboard, ACyrillicLetterEndsPressAKeyToPlay) {
   PtySession session;
-  ASSERT_TRUE(session.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
   session.send("y");
-  ASSERT_TRUE(session.wait_for_text(11, 1, kPressAKey));
+  ASSERT_TRUE(session.wait_for_text(11, 8, kPressAKey));
   session.send("\xd0\xb4");  // Cyrillic de
-  ASSERT_TRUE(session.wait_for_text(2, 19, kWelcome));
+  ASSERT_TRUE(session.wait_for_text(2, 19, kMenuWelcome));
   session.send("q");
   expect_exited_cleanly(session);
 }
@@ -67,7 +58,7 @@ TEST(Keyboard, ACyrillicLetterEndsPressAKeyToPlay) {
 TEST(Keyboard, CsiTwentyNineIsReadAsTheTerminalNamedByTermSendsIt) {
   // xterm's Menu key: no PC key, so the title question goes on waiting.
   PtySession xterm;
-  ASSERT_TRUE(xterm.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(xterm.wait_for_text(5, 8, kTitleQuestion));
   xterm.send("\x1b[29~");
   xterm.read_for(300ms);
   ASSERT_FALSE(xterm.wait_exit(0ms));
@@ -78,7 +69,7 @@ TEST(Keyboard, CsiTwentyNineIsReadAsTheTerminalNamedByTermSendsIt) {
   SessionOptions options;
   options.environment = {{"TERM", "rxvt-unicode-256color"}};
   PtySession rxvt(options);
-  ASSERT_TRUE(rxvt.wait_for_text(5, 8, kQuestion));
+  ASSERT_TRUE(rxvt.wait_for_text(5, 8, kTitleQuestion));
   rxvt.send("\x1b[29~");
   expect_exited_cleanly(rxvt);
 }

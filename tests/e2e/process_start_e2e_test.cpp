@@ -35,12 +35,7 @@ TEST(StartedWithoutAStandardDescriptor, ErrorClosedPlaysAsUsual) {
   ASSERT_TRUE(session.started());
   // The opening tune ends by itself: the output's wake-ups reach the program's wait.
   ASSERT_TRUE(reach_menu(session));
-  session.send("q");
-  ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
-  const std::optional<int> status = session.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(describe_status(*status), "exited 0");
-  expect_terminal_given_back(session);
+  expect_quit_from_menu(session);
 }
 
 TEST(StartedOnAnAbsurdTerminal, PushesABoundedScrollback) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/game_steps.hpp"
 #include "e2e/pty_session.hpp"
 
 #ifndef PSR_PROBE_PATH
@@ -17,9 +18,6 @@
 namespace psr::e2e {
 namespace {
 
-constexpr std::string_view kTitleQuestion =
-    "Would You Like To Play The Paper-Scissors-Rock Game...?";
-constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
 constexpr std::string_view kNotice = "needs 80x25";
 
 // Junk in every cell, as a terminal's reflow or lines pulled back from its scrollback leave.

@@ -109,12 +109,7 @@ TEST(TerminalGiveBack, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(session.text(2, 19, static_cast<int>(kMenuWelcome.size())), kMenuWelcome);
   EXPECT_FALSE(session.cursor().visible);
 
-  session.send("q");
-  ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
-  const std::optional<int> status = session.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(describe_status(*status), "exited 0");
-  expect_terminal_given_back(session);
+  expect_quit_from_menu(session);
 }
 
 TEST(TerminalGiveBack, HangUpEndsTheProgram) {

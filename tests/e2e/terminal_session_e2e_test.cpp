@@ -11,14 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/game_steps.hpp"
 #include "e2e/pty_session.hpp"
 
 namespace psr::e2e {
 namespace {
-
-constexpr std::string_view kTitleQuestion =
-    "Would You Like To Play The Paper-Scissors-Rock Game...?";
-constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
 
 // The give-back's last bytes: the cursor placed, then the held modes as given back.
 const std::regex kModesGivenBack{R"(\x1b\[11;1H((?:\x1b\[\?\d+[hl])+)$)"};
