@@ -332,8 +332,8 @@ std::set<std::string> sdl_audio_threads() {
   return names;
 }
 
-// A device that has not called back for half a second is given up when the next run
-// comes, and the run gets a device of its own; one that merely paused for less is kept.
+// A device that has not called back for two seconds is given up when the next run comes,
+// and the run gets a device of its own; one that merely paused for less is kept.
 TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
   // The device given up goes on writing to the FIFO after its reader has gone.
   std::signal(SIGPIPE, SIG_IGN);
@@ -345,7 +345,7 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
 
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   reader.pause();
-  std::this_thread::sleep_for(200ms);  // the pipe fills, the device blocks: a short stall
+  std::this_thread::sleep_for(1s);  // the pipe fills, the device blocks: a short stall
   reader.resume();
   std::this_thread::sleep_for(300ms);
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
@@ -353,7 +353,7 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
   EXPECT_EQ(sdl_audio_threads(), first) << "kept through a short stall";
 
   reader.pause();
-  std::this_thread::sleep_for(1500ms);  // well past the bound, however slow the machine
+  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }))
       << "a new device for the run after a long stall";

@@ -24,8 +24,11 @@ constexpr std::size_t kBufferFrames = 960;
 constexpr Cycles kBufferCycles = kCyclesPerSecond * kBufferFrames / kSampleRateHz;
 constexpr Cycles kOpenBoundCycles =
     kCyclesPerSecond * static_cast<Cycles>(ToneOutput::kOpenBound.count()) / 1000;
-// A device whose callback has not run for this long (a dozen buffers) has stopped.
-constexpr std::int64_t kStallNs = 500'000'000;
+// A device whose callback has not run for this long has stopped. An audio server may take
+// a second's sound at once and then ask for nothing until it has played it (PulseAudio's
+// null sink does, until it takes the stream's latency), so less would give up a device
+// that works.
+constexpr std::int64_t kStallNs = 2'000'000'000;
 // After a failed open, the next waits this long, doubling up to the longest.
 constexpr std::int64_t kFirstRetryNs = 2 * kNsPerSecond;
 constexpr std::int64_t kLongestRetryNs = 60 * kNsPerSecond;
