@@ -96,17 +96,35 @@ TEST(TerminalRender, EightyByTwentyFourShowsNoNotice) {
   EXPECT_EQ(session.output().find(kNotice), std::string::npos) << "no frame had the notice";
 }
 
-// A locale of en_US in ISO-8859-1, made for the test in a directory of its own; empty when
-// the system cannot make one.
-std::string latin1_locale_directory() {
-  static const std::string directory = [] {
+// A locale of en_US in ISO-8859-1, made for the test in a directory of its own and removed
+// when the tests end; empty when the system cannot make one.
+class Latin1Locale {
+ public:
+  Latin1Locale() {
     std::string pattern = (std::filesystem::temp_directory_path() / "psr-locale-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    made_ = pattern;
     const std::string command =
         "localedef -i en_US -f ISO-8859-1 " + pattern + "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? pattern : std::string();
-  }();
-  return directory;
+    if (std::system(command.c_str()) == 0) directory_ = pattern;
+  }
+  ~Latin1Locale() {
+    std::error_code ignored;
+    if (!made_.empty()) std::filesystem::remove_all(made_, ignored);
+  }
+  Latin1Locale(const Latin1Locale&) = delete;
+  Latin1Locale& operator=(const Latin1Locale&) = delete;
+
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string made_;
+  std::string directory_;
+};
+
+const std::string& latin1_locale_directory() {
+  static const Latin1Locale locale;
+  return locale.directory();
 }
 
 // The probe shows every code page 437 glyph; each locale gets them in its own bytes.
