@@ -5,12 +5,14 @@
 //  - at most one decoded input per byte;
 //  - the input cut into reads 7 ms apart decodes exactly as the same bytes in one read:
 //    held bytes are given up only by expire(), never by the passing of time.
-// The first byte chooses the terminal whose sequences are read (its low bit) and the size
-// of the reads (the other bits).
+// The first byte chooses the terminal whose sequences are read (bit 0), whether bytes from
+// 0x80 on are UTF-8 or an 8-bit set's characters (bit 1) and the size of the reads (the
+// other bits).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,10 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const auto terminal =
       (data[0] & 1) != 0 ? psr::keys::TerminalKeys::Rxvt : psr::keys::TerminalKeys::Xterm;
-  const std::size_t read_size = 1u + (data[0] >> 1);
+  std::optional<psr::KeyDecoder::EightBitCharacters> eight_bit;
+  if ((data[0] & 2) != 0) {
+    eight_bit.emplace();
+    for (char32_t byte = 0xA0; byte <= 0xFF; ++byte) (*eight_bit)[byte - 0x80] = byte;
+  }
+  const std::size_t read_size = 1u + (data[0] >> 2);
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
 
-  psr::KeyDecoder in_reads(terminal);
+  psr::KeyDecoder in_reads(terminal, eight_bit);
   std::vector<psr::DecodedInput> out;
   std::int64_t now_ms = 0;
   for (std::size_t at = 0; at < bytes.size(); at += read_size) {
@@ -45,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!in_reads.deadline_ms().has_value());
   check(out.size() <= bytes.size());
 
-  psr::KeyDecoder whole(terminal);
+  psr::KeyDecoder whole(terminal, eight_bit);
   std::vector<psr::DecodedInput> whole_out;
   whole.feed(bytes, 0, whole_out);
   whole.expire(whole_out);

@@ -73,8 +73,9 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 // Feeds the chunks one read after another, then lets the Esc timeout pass.
 Inputs decode(const std::vector<std::string>& chunks,
-              keys::TerminalKeys terminal = keys::TerminalKeys::Xterm) {
-  KeyDecoder decoder(terminal);
+              keys::TerminalKeys terminal = keys::TerminalKeys::Xterm,
+              std::optional<KeyDecoder::EightBitCharacters> eight_bit = std::nullopt) {
+  KeyDecoder decoder(terminal, eight_bit);
   Inputs out;
   std::int64_t now_ms = 0;
   for (const std::string& chunk : chunks) decoder.feed(as_bytes(chunk), now_ms++, out);
@@ -606,6 +607,31 @@ TEST(KeyDecoderTest, TerminalsThatDisagreeAreReadByTerm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.bytes.substr(1));
     EXPECT_EQ(decode({c.bytes}, keys::terminal_keys(c.term)), c.want);
+  }
+}
+
+// A terminal in an 8-bit character set types each character as one byte. ISO-8859-1,
+// written out here: bytes 0xA0 to 0xFF are the code points of the same number.
+TEST(KeyDecoderTest, AnEightBitTerminalTypesOneByteACharacter) {
+  KeyDecoder::EightBitCharacters latin1{};
+  for (char32_t byte = 0xA0; byte <= 0xFF; ++byte) latin1[byte - 0x80] = byte;
+  const struct {
+    const char* name;
+    std::string bytes;
+    Inputs want;
+  } cases[] = {
+      {"e acute", "\xE9", {chr(0x82)}},
+      {"a umlaut", "\xE4", {chr(0x84)}},
+      {"pound sign", "\xA3", {chr(0x9C)}},
+      {"a character code page 437 lacks (currency sign)", "\xA4", {kPressOnly}},
+      {"Alt with a character beyond ASCII", "\x1B\xE9", {kPressOnly}},
+      {"two characters, not one in UTF-8", "\xC3\xA4", {kPressOnly, kPressOnly}},  // Ã, ¤
+      {"a C1 byte is no key", "\x85" "a", {chr('a')}},
+      {"ASCII as always", "y", {chr('y')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode({c.bytes}, keys::TerminalKeys::Xterm, latin1), c.want);
   }
 }
 

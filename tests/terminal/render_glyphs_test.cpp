@@ -106,6 +106,22 @@ TEST(GlyphTable, SystemCharacterSets) {
   EXPECT_FALSE(posix::is_utf8("ISO-8859-1"));
 }
 
+// The keys an 8-bit terminal types: each byte one character of its set; UTF-8, and a set
+// with nothing above ASCII (most often a UTF-8 terminal with the locale unset), stay UTF-8.
+TEST(TypedCharacters, EightBitSetsByteByByte) {
+  const auto latin1 = posix::typed_characters_for("ISO-8859-1");
+  ASSERT_TRUE(latin1);
+  EXPECT_EQ((*latin1)[0xE9 - 0x80], U'\u00E9');
+  EXPECT_EQ((*latin1)[0x85 - 0x80], 0u) << "a control byte";
+  const auto koi8 = posix::typed_characters_for("KOI8-R");
+  ASSERT_TRUE(koi8);
+  EXPECT_EQ((*koi8)[0xC1 - 0x80], U'\u0430');  // Cyrillic a
+  EXPECT_EQ((*koi8)[0x80 - 0x80], U'\u2500');  // box drawing where Latin sets have C1
+  EXPECT_FALSE(posix::typed_characters_for("UTF-8"));
+  EXPECT_FALSE(posix::typed_characters_for("ANSI_X3.4-1968"));
+  EXPECT_FALSE(posix::typed_characters_for("NO-SUCH-SET"));
+}
+
 // Every byte drawn for an 8-bit terminal: nothing but printable bytes and the frame's own
 // sequences reach it.
 TEST(GlyphTable, EightBitFrameHoldsNoControlByte) {

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -71,12 +72,42 @@ GlyphTable glyph_table_for(const std::string& character_set) {
   });
 }
 
+std::optional<KeyDecoder::EightBitCharacters> typed_characters_for(
+    const std::string& character_set) {
+  if (is_utf8(character_set)) return std::nullopt;
+  const iconv_t to_utf32 = iconv_open("UTF-32LE", character_set.c_str());
+  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  KeyDecoder::EightBitCharacters characters{};
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    char in = static_cast<char>(byte);
+    unsigned char out[4] = {};
+    char* in_at = &in;
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    iconv(to_utf32, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_utf32, &in_at, &in_left, &out_at, &out_left) != 0 || out_left != 0) continue;
+    const char32_t code_point =
+        char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
+    // The set's control bytes are no characters to type.
+    if (code_point >= 0xA0) characters[byte - 0x80] = code_point;
+  }
+  iconv_close(to_utf32);
+  // A set with nothing above ASCII (the C locale's) is more often a UTF-8 terminal whose
+  // locale was left unset: its keys are read as UTF-8.
+  if (std::all_of(characters.begin(), characters.end(), [](char32_t c) { return c == 0; })) {
+    return std::nullopt;
+  }
+  return characters;
+}
+
 TerminalDescription describe_terminal() {
   std::setlocale(LC_CTYPE, "");
   std::string character_set = nl_langinfo(CODESET);
   GlyphTable glyphs = glyph_table_for(character_set);
+  std::optional<KeyDecoder::EightBitCharacters> typed = typed_characters_for(character_set);
   return {capabilities_for(environment_value("TERM"), environment_value("COLORTERM")),
-          std::move(character_set), glyphs};
+          std::move(character_set), glyphs, typed};
 }
 
 }  // namespace psr::posix

@@ -2,8 +2,10 @@
 // How the environment describes the user's terminal: TERM and COLORTERM for what it can
 // show, the locale's character set (LC_CTYPE) for the bytes of its glyphs. The one place that
 // knows the locale and iconv.
+#include <optional>
 #include <string>
 
+#include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/render_glyphs.hpp"
 #include "machine/terminal/terminal_capabilities.hpp"
 
@@ -13,7 +15,15 @@ struct TerminalDescription {
   TerminalCapabilities capabilities;
   std::string character_set;  // as the locale names it: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"
   GlyphTable glyphs;
+  // What the keyboard's bytes from 0x80 on are: nothing for UTF-8, else the 8-bit set's
+  // characters.
+  std::optional<KeyDecoder::EightBitCharacters> typed_characters;
 };
+
+// The characters a terminal in an 8-bit `character_set` types as single bytes; nothing for
+// UTF-8, for ASCII and for a set iconv does not know (such bytes are then read as UTF-8).
+std::optional<KeyDecoder::EightBitCharacters> typed_characters_for(
+    const std::string& character_set);
 
 // Takes LC_CTYPE from the environment (setlocale), then reads the rest; call once, at start.
 TerminalDescription describe_terminal();

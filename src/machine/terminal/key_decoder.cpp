@@ -139,11 +139,13 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         emit(keys::control_byte_codes(byte).alone, out);
       } else if (byte < 0x80) {
         emit(character(byte), out);
+      } else if (eight_bit_ && (*eight_bit_)[byte - 0x80u] != 0) {
+        emit(character((*eight_bit_)[byte - 0x80u]), out);
       } else if (is_c1_string_introducer(byte)) {
         start_control_string(byte);
-      } else if (is_utf8_lead_byte(byte)) {
+      } else if (!eight_bit_ && is_utf8_lead_byte(byte)) {
         start_utf8(byte, false);
-      }  // other bytes cannot start a UTF-8 character: dropped
+      }  // other bytes cannot start a character: dropped
       return true;
 
     case State::Escape:
@@ -157,7 +159,11 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         // Alt with a character beyond ASCII, which the PC has no code for. The character
         // is read whole (a byte that starts none is dropped with the Esc).
         state_ = State::Ground;
-        if (is_utf8_lead_byte(byte)) start_utf8(byte, true);
+        if (eight_bit_) {
+          if ((*eight_bit_)[byte - 0x80u] != 0) emit(kNoCode, out);
+        } else if (is_utf8_lead_byte(byte)) {
+          start_utf8(byte, true);
+        }
       } else {
         state_ = State::Ground;
         emit(

@@ -55,9 +55,16 @@ class KeyDecoder {
   // follows is read as keys again.
   static constexpr std::uint16_t kMaxControlStringBytes = 4096;
 
+  // The characters of an 8-bit character set, by byte from 0x80 on (0: no character there,
+  // as for the set's control bytes).
+  using EightBitCharacters = std::array<char32_t, 128>;
+
   // Sequences whose meaning differs between terminals are read as `terminal` sends them.
-  explicit KeyDecoder(keys::TerminalKeys terminal = keys::TerminalKeys::Xterm)
-      : terminal_(terminal) {}
+  // Bytes from 0x80 on are UTF-8, or, when `eight_bit` is given, one character each of the
+  // terminal's 8-bit set.
+  explicit KeyDecoder(keys::TerminalKeys terminal = keys::TerminalKeys::Xterm,
+                      std::optional<EightBitCharacters> eight_bit = std::nullopt)
+      : terminal_(terminal), eight_bit_(eight_bit) {}
 
   // Decodes `bytes`, appending what they complete to `out`.
   void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
@@ -115,6 +122,7 @@ class KeyDecoder {
   void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
 
   keys::TerminalKeys terminal_;
+  std::optional<EightBitCharacters> eight_bit_;
   State state_ = State::Ground;
   std::int64_t last_byte_ms_ = 0;  // when the bytes held so far were last added to
 

@@ -46,7 +46,8 @@ void TerminalMachine::take_over() {
   signal_stack_.emplace();
   const posix::TerminalDescription terminal = posix::describe_terminal();
   renderer_.emplace(terminal.capabilities, terminal.glyphs);
-  decoder_ = KeyDecoder{keys::terminal_keys(posix::environment("TERM").value_or(""))};
+  decoder_ = KeyDecoder{keys::terminal_keys(posix::environment("TERM").value_or("")),
+                        terminal.typed_characters};
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
