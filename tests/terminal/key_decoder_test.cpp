@@ -626,7 +626,7 @@ TEST(KeyDecoderTest, AnEightBitTerminalTypesOneByteACharacter) {
       {"a character code page 437 lacks (currency sign)", "\xA4", {kPressOnly}},
       {"Alt with a character beyond ASCII", "\x1B\xE9", {kPressOnly}},
       {"two characters, not one in UTF-8", "\xC3\xA4", {kPressOnly, kPressOnly}},  // Ã, ¤
-      {"a C1 byte is no key", "\x85" "a", {chr('a')}},
+      {"a C1 byte is no key", std::string("\x85") + "a", {chr('a')}},
       {"ASCII as always", "y", {chr('y')}},
   };
   for (const auto& c : cases) {

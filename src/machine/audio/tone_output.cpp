@@ -110,10 +110,11 @@ void ToneOutput::Shared::render_device(std::span<float> out) noexcept {
   } else {
     const Cycles at = renderer->next_instant();
     const Cycles drift = at > due ? at - due : due - at;
-    const bool in_step = drift <= kDriftTolerance;
-    const bool harmless =
-        renderer->between_runs(timeline, std::min(at, due), std::max(at, due) + kBufferCycles);
-    if ((!in_step && harmless) || (at < due && drift > kLongestLag)) renderer->anchor(due);
+    const bool out_of_step =
+        drift > kDriftTolerance &&
+        ((at < due && drift > kLongestLag) ||
+         renderer->between_runs(timeline, std::min(at, due), std::max(at, due) + kBufferCycles));
+    if (out_of_step) renderer->anchor(due);
   }
   const Cycles earliest = now > kOpenBoundCycles ? now - kOpenBoundCycles : 0;
   if (const std::optional<Cycles> run = renderer->missed_run(timeline, earliest)) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "machine/posix/host_clock.hpp"
+
 namespace psr::posix {
 namespace {
 
@@ -52,8 +54,8 @@ EventWait::Ready EventWait::wait(std::optional<std::int64_t> timeout_ns) noexcep
   timespec timeout{};
   if (timeout_ns) {
     const std::int64_t ns = *timeout_ns < 0 ? 0 : *timeout_ns;
-    timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    timeout.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+    timeout.tv_nsec = static_cast<long>(ns % kNsPerSecond);
   }
   Ready ready;
   const int count = ppoll(fds.data(), fds.size(), timeout_ns ? &timeout : nullptr, nullptr);

@@ -10,6 +10,7 @@
 namespace psr::posix {
 
 inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+inline constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonic_ns();

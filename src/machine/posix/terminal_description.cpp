@@ -106,7 +106,8 @@ TerminalDescription describe_terminal() {
   std::string character_set = nl_langinfo(CODESET);
   GlyphTable glyphs = glyph_table_for(character_set);
   std::optional<KeyDecoder::EightBitCharacters> typed = typed_characters_for(character_set);
-  return {capabilities_for(environment_value("TERM"), environment_value("COLORTERM")),
+  const std::string_view term = environment_value("TERM");
+  return {capabilities_for(term, environment_value("COLORTERM")), keys::terminal_keys(term),
           std::move(character_set), glyphs, typed};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How the environment describes the user's terminal: TERM and COLORTERM for what it can
-// show, the locale's character set (LC_CTYPE) for the bytes of its glyphs. The one place that
+// show and how it sends its keys, the locale's character set (LC_CTYPE) for the bytes of
+// its glyphs and of the characters typed. The one place that
 // knows the locale and iconv.
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace psr::posix {
 
 struct TerminalDescription {
   TerminalCapabilities capabilities;
+  keys::TerminalKeys keys;
   std::string character_set;  // as the locale names it: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"
   GlyphTable glyphs;
   // What the keyboard's bytes from 0x80 on are: nothing for UTF-8, else the 8-bit set's

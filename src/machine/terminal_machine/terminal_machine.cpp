@@ -8,7 +8,6 @@
 #include <ctime>
 #include <string>
 
-#include "machine/posix/host_system.hpp"
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/posix/terminal_description.hpp"
@@ -17,8 +16,8 @@
 namespace psr {
 namespace {
 
+using posix::kNsPerMs;
 using posix::kNsPerSecond;
-constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 
 // Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
@@ -46,8 +45,7 @@ void TerminalMachine::take_over() {
   signal_stack_.emplace();
   const posix::TerminalDescription terminal = posix::describe_terminal();
   renderer_.emplace(terminal.capabilities, terminal.glyphs);
-  decoder_ = KeyDecoder{keys::terminal_keys(posix::environment("TERM").value_or("")),
-                        terminal.typed_characters};
+  decoder_ = KeyDecoder{terminal.keys, terminal.typed_characters};
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);

@@ -11,7 +11,7 @@
 namespace psr {
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using posix::kNsPerMs;
 constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 constexpr std::string_view kCursorHome = "\x1b[H";
 

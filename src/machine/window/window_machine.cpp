@@ -19,7 +19,7 @@ namespace psr {
 namespace {
 
 constexpr const char* kWindowTitle = "Paper-Scissors-Rock";
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using posix::kNsPerMs;
 
 // The variables that name a display, and SDL's driver for each, in the order tried.
 constexpr std::pair<const char*, const char*> kDisplayDrivers[] = {{"DISPLAY", "x11"},
