@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config  # the build
   libsdl2-dev                       # the audio output and the window
+  libpulse-dev                      # the audio server's protocol, loaded at run time
   zlib1g-dev                        # the window's compressed console font
   console-data                      # the window's code page 437 font
 )

@@ -3,7 +3,6 @@
 
 #include "frame/command_line.hpp"
 #include "frame/program.hpp"
-#include "machine/audio/audio_server_latency.hpp"
 #include "machine/posix/host_facts.hpp"
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
@@ -14,7 +13,6 @@
 int main(int argc, char* argv[]) {
   if (!psr::posix::open_missing_standard_descriptors()) return 1;
   psr::posix::keep_libraries_from_starting_a_session_bus();
-  psr::ask_the_audio_server_for_a_steady_stream();
   const psr::CommandLine command_line = psr::read_command_line(argc, argv);
   if (command_line.answer) return psr::deliver(*command_line.answer);
   const psr::SystemFacts facts =

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "machine/speaker.hpp"
@@ -37,6 +38,16 @@ struct SpeakerTimeline {
       divisor = change.divisor;
     }
     return divisor;
+  }
+
+  // Where the speaker is on from `from` on: `from` itself when it is on then, else the
+  // first later change that switches it on. Nothing when it stays off.
+  std::optional<Cycles> on_from(Cycles from) const {
+    if (divisor_at(from) != kSpeakerOff) return from;
+    for (const SpeakerChange& change : kept()) {
+      if (change.at > from && change.divisor != kSpeakerOff) return change.at;
+    }
+    return std::nullopt;
   }
 
   void add(SpeakerChange change) {

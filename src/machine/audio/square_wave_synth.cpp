@@ -17,7 +17,7 @@ bool audible(std::uint16_t divisor) {
 
 }  // namespace
 
-SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(step) {}
+SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(&step) {}
 
 std::size_t SquareWaveSynth::ramp_samples(std::uint16_t divisor) {
   const std::size_t periods = kRampPeriods * std::size_t{divisor} * kSampleRateHz;
@@ -112,8 +112,8 @@ void SquareWaveSynth::add_step(AudioUnits at_units, float height) noexcept {
   const std::size_t index = static_cast<std::size_t>(position / kUnitsPerSample);
   const float weight =
       static_cast<float>(position % kUnitsPerSample) / static_cast<float>(kUnitsPerSample);
-  const float* row0 = step_.row(index);
-  const float* row1 = step_.row(std::min(index + 1, BandLimitedStep::kPhases));
+  const float* row0 = step_->row(index);
+  const float* row1 = step_->row(std::min(index + 1, BandLimitedStep::kPhases));
   const float w0 = height * (1.0f - weight);
   const float w1 = height * weight;
   // The ring holds samples next_sample_ .. next_sample_ + kRing - 1 and `first` is

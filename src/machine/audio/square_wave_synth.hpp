@@ -83,7 +83,7 @@ class SquareWaveSynth {
   static_assert((kRing & kRingMask) == 0, "the residual ring is indexed by masking");
   static constexpr std::size_t kGainDelay = BandLimitedStep::kDelaySamples;
 
-  const BandLimitedStep& step_;
+  const BandLimitedStep* step_;  // a pointer, so that a synth can be copied as a checkpoint
   std::uint64_t next_sample_ = 0;
 
   // The oscillator (the timer channel's counter).

@@ -28,6 +28,8 @@ class TimelineRenderer {
   // The instant the next sample is drawn for (the start of its interval, rounded down).
   Cycles next_instant() const;
   std::uint64_t next_sample() const { return synth_.next_sample(); }
+  // The output was last drawn off and nothing fades any more.
+  bool quiet() const { return synth_.idle() && divisor_ == kSpeakerOff; }
 
   // The output is off from `from` to `until` and nothing fades: the stream may be moved
   // within that span without changing anything heard (a rest inside a tune would change

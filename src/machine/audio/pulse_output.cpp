@@ -1,0 +1,282 @@
+#include "machine/audio/pulse_output.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "machine/audio/ahead_writer.hpp"
+#include "machine/audio/audio_units.hpp"
+#include "machine/audio/server_link.hpp"
+
+namespace psr {
+namespace {
+
+using posix::cycles_from_ns;
+using posix::kNsPerMs;
+
+// How far ahead of the clock a tune is written. A thread of ordinary priority on a busy
+// machine is seldom late by more than a few hundred milliseconds; the server holds this.
+constexpr Cycles kAhead = kCyclesPerSecond;
+// How often the writer tops the stream up while a tune plays: the server then always holds
+// at least kAhead less this.
+constexpr std::int64_t kRefillNs = 250 * kNsPerMs;
+// The latency asked of the server: what it plays of the stream ahead of the speaker. A new
+// tune is heard this long after it is written; what is written beyond it is only held.
+constexpr std::uint32_t kServerLatencyMs = 40;
+// What the server may hold of the stream: room for kAhead and a refill, and more.
+constexpr std::uint32_t kMostHeldMs = 4'000;
+// The stream is corked this long after the output went off: the fades of the lowest notes
+// (three periods) and what the server still plays have ended by then.
+constexpr Cycles kCorkAfter = kCyclesPerSecond / 4;
+// A run that began this long before the stream could play it (the connection came up
+// late) is still played whole, late; an older one from where it has got to.
+constexpr Cycles kLateRunBound = kCyclesPerSecond * 3 / 2;
+
+constexpr std::uint32_t bytes_of_ms(std::uint32_t ms) {
+  return kSampleRateHz / 1000 * ms * static_cast<std::uint32_t>(sizeof(float));
+}
+
+class PulseSession {
+ public:
+  PulseSession(OutputShared& shared, const PulseLibrary& library);
+  ~PulseSession();
+  PulseSession(const PulseSession&) = delete;
+  PulseSession& operator=(const PulseSession&) = delete;
+
+  PulseEnd run();
+
+ private:
+  void connect(std::int64_t now_ns);
+  // Lets go of the connection at once: the server is not waited for.
+  void drop(std::int64_t now_ns);
+  void open_stream();
+  void serve(std::int64_t now_ns);
+  void write(const AheadWriter::Piece& piece);
+  void cork(bool corked);
+  void ask_timing(std::int64_t now_ns);
+  void done(pa_operation* operation);
+
+  static void on_context_state(pa_context* context, void* self);
+  static void on_stream_state(pa_stream* stream, void* self);
+  static void on_timing(pa_stream* stream, int success, void* self);
+  static void on_wake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t events,
+                      void* self);
+
+  OutputShared& shared_;
+  const PulseLibrary& pa_;
+  pa_mainloop* loop_;
+  pa_io_event* wake_event_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  ServerLink link_;
+  bool broken_ = false;  // the connection failed inside a callback
+  bool ever_ready_ = false;
+
+  AheadWriter writer_;
+  bool running_ = false;
+  Cycles played_to_ = 0;  // runs that began before this have been played
+};
+
+PulseSession::PulseSession(OutputShared& shared, const PulseLibrary& library)
+    : shared_(shared), pa_(library), loop_(library.mainloop_new()) {
+  if (loop_ == nullptr) return;
+  pa_mainloop_api* api = pa_.mainloop_get_api(loop_);
+  wake_event_ = api->io_new(api, shared_.wake.fd(), PA_IO_EVENT_INPUT, &on_wake, this);
+}
+
+PulseSession::~PulseSession() {
+  if (loop_ == nullptr) return;
+  drop(shared_.clock.ns());
+  if (wake_event_ != nullptr) pa_.mainloop_get_api(loop_)->io_free(wake_event_);
+  pa_.mainloop_free(loop_);
+}
+
+void PulseSession::on_wake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+  static_cast<PulseSession*>(self)->shared_.wake.clear();
+}
+
+PulseEnd PulseSession::run() {
+  if (loop_ == nullptr || wake_event_ == nullptr) return PulseEnd::NoServer;
+  for (;;) {
+    if (shared_.quit.load(std::memory_order_acquire)) return PulseEnd::Quit;
+    std::int64_t now_ns = shared_.clock.ns();
+    if (broken_ || link_.stalled(now_ns)) {
+      const bool first = !ever_ready_;
+      drop(now_ns);
+      if (first) return PulseEnd::NoServer;
+    }
+    if (link_.should_connect(now_ns)) connect(now_ns);
+    if (link_.state() == ServerLink::State::Ready) serve(now_ns);
+
+    std::optional<std::int64_t> wake_at_ns = link_.deadline_ns();
+    if (running_) wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), now_ns + kRefillNs);
+    now_ns = shared_.clock.ns();
+    const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
+                                            (*wake_at_ns - now_ns + 999) / 1000, 0, 60'000'000))
+                                      : -1;
+    if (pa_.mainloop_prepare(loop_, timeout_us) < 0 || pa_.mainloop_poll(loop_) < 0 ||
+        pa_.mainloop_dispatch(loop_) < 0) {
+      return PulseEnd::Quit;
+    }
+  }
+}
+
+void PulseSession::connect(std::int64_t now_ns) {
+  link_.connecting(now_ns);
+  pa_proplist* properties = pa_.proplist_new();
+  pa_.proplist_sets(properties, PA_PROP_APPLICATION_NAME, "psr");
+  pa_.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "psr");
+  pa_.proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
+  context_ = pa_.context_new_with_proplist(pa_.mainloop_get_api(loop_), "psr", properties);
+  pa_.proplist_free(properties);
+  if (context_ == nullptr) {
+    broken_ = true;
+    return;
+  }
+  pa_.context_set_state_callback(context_, &on_context_state, this);
+  // Never starts a server of its own: the player's desktop decides whether there is one.
+  if (pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) broken_ = true;
+}
+
+void PulseSession::drop(std::int64_t now_ns) {
+  if (stream_ != nullptr) {
+    pa_.stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_.stream_disconnect(stream_);
+    pa_.stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pa_.context_set_state_callback(context_, nullptr, nullptr);
+    pa_.context_disconnect(context_);
+    pa_.context_unref(context_);
+    context_ = nullptr;
+  }
+  if (running_) played_to_ = cycles_from_ns(now_ns);
+  running_ = false;
+  shared_.playing.store(false, std::memory_order_release);
+  broken_ = false;
+  if (link_.state() != ServerLink::State::Down) link_.failed(now_ns);
+}
+
+void PulseSession::on_context_state(pa_context* context, void* self) {
+  auto& session = *static_cast<PulseSession*>(self);
+  switch (session.pa_.context_get_state(context)) {
+    case PA_CONTEXT_READY:
+      session.open_stream();
+      break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+      session.broken_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void PulseSession::open_stream() {
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRateHz, 1};
+  stream_ = pa_.stream_new(context_, "Speaker", &spec, nullptr);
+  if (stream_ == nullptr) {
+    broken_ = true;
+    return;
+  }
+  pa_.stream_set_state_callback(stream_, &on_stream_state, this);
+  // The server starts playing what is written at once (no prebuffering): a tune is written
+  // whole or far ahead, and a short one must not wait for more.
+  pa_buffer_attr attributes{};
+  attributes.maxlength = bytes_of_ms(kMostHeldMs);
+  attributes.tlength = bytes_of_ms(kServerLatencyMs);
+  attributes.prebuf = 0;
+  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+  if (pa_.stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    broken_ = true;
+  }
+}
+
+void PulseSession::on_stream_state(pa_stream* stream, void* self) {
+  auto& session = *static_cast<PulseSession*>(self);
+  switch (session.pa_.stream_get_state(stream)) {
+    case PA_STREAM_READY:
+      session.ever_ready_ = true;
+      session.link_.connected(session.shared_.clock.ns());
+      break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      session.broken_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void PulseSession::serve(std::int64_t now_ns) {
+  const SpeakerTimeline& timeline = shared_.exchange.latest();
+  const Cycles now = cycles_from_ns(now_ns);
+  const bool starting = !running_;
+  if (starting) {
+    const Cycles earliest = std::max(played_to_, now > kLateRunBound ? now - kLateRunBound : 0);
+    const std::optional<Cycles> start = timeline.on_from(earliest);
+    if (!start || *start > now + kAhead) return;
+    writer_.begin(std::min(*start, now));
+    running_ = true;
+    shared_.playing.store(true, std::memory_order_release);
+  }
+  if (const std::optional<AheadWriter::Piece> piece =
+          writer_.update(timeline, writer_.sample_of(now), now + kAhead)) {
+    write(*piece);
+  }
+  if (starting) cork(false);
+  const Cycles off_since = timeline.count > 0 ? timeline.changes[timeline.count - 1].at : 0;
+  if (writer_.finished(timeline) && now >= off_since + kCorkAfter) {
+    // What is still queued is silence: let none of it stand in front of the next tune.
+    cork(true);
+    done(pa_.stream_flush(stream_, nullptr, nullptr));
+    running_ = false;
+    played_to_ = now;
+    shared_.playing.store(false, std::memory_order_release);
+    return;
+  }
+  if (link_.may_ask()) ask_timing(now_ns);
+}
+
+void PulseSession::write(const AheadWriter::Piece& piece) {
+  // Written over the last `back` samples queued, where the server still has them.
+  const auto offset = -static_cast<std::int64_t>(piece.back * sizeof(float));
+  if (pa_.stream_write(stream_, piece.samples.data(), piece.samples.size_bytes(), nullptr, offset,
+                       PA_SEEK_RELATIVE) < 0) {
+    broken_ = true;
+  }
+}
+
+void PulseSession::cork(bool corked) {
+  done(pa_.stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+}
+
+// The server's answer shows that it still serves the stream; a question left unanswered
+// past the stall bound gives it up.
+void PulseSession::ask_timing(std::int64_t now_ns) {
+  pa_operation* operation = pa_.stream_update_timing_info(stream_, &on_timing, this);
+  if (operation == nullptr) return;
+  link_.asked(now_ns);
+  done(operation);
+}
+
+void PulseSession::on_timing(pa_stream*, int success, void* self) {
+  if (success != 0) static_cast<PulseSession*>(self)->link_.answered();
+}
+
+void PulseSession::done(pa_operation* operation) {
+  if (operation != nullptr) pa_.operation_unref(operation);
+}
+
+}  // namespace
+
+PulseEnd run_pulse_output(OutputShared& shared, const PulseLibrary& library) {
+  shared.heard_after.store(kCyclesPerSecond * kServerLatencyMs / 1000, std::memory_order_release);
+  PulseSession session(shared, library);
+  return session.run();
+}
+
+}  // namespace psr

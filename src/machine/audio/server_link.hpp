@@ -1,0 +1,55 @@
+#pragma once
+// ServerLink: the rules of the output's connection to the audio server, on the monotonic
+// clock in nanoseconds passed in; no clock is read and nothing waits here.
+//
+// - Connect at once when the output starts, so that the stream is ready before the first
+//   tune; a connected stream that plays nothing costs no wake-up.
+// - A connection that fails, or that is given up, is tried again after a back-off that
+//   doubles from kFirstRetryNs up to kLongestRetryNs, so that a missing server costs next
+//   to nothing and one started later is still found; a connection that comes up resets it.
+// - A server that has not answered for kStallNs (a connection that does not come up, or a
+//   question about the stream's timing left unanswered) has stalled: it is given up.
+//
+// Plain value, single-threaded: owned by the thread that speaks to the server.
+#include <cstdint>
+#include <optional>
+
+namespace psr {
+
+class ServerLink {
+ public:
+  static constexpr std::int64_t kStallNs = 2'000'000'000;
+  static constexpr std::int64_t kFirstRetryNs = 2'000'000'000;
+  static constexpr std::int64_t kLongestRetryNs = 60'000'000'000;
+
+  enum class State : std::uint8_t { Down, Connecting, Ready };
+
+  State state() const { return state_; }
+  bool should_connect(std::int64_t now_ns) const {
+    return state_ == State::Down && now_ns >= retry_at_ns_;
+  }
+  void connecting(std::int64_t now_ns);
+  void connected(std::int64_t now_ns);
+  // The connection failed or was given up: back off.
+  void failed(std::int64_t now_ns);
+  // Let go of in good order, or of a device that may simply be opened again: no back-off.
+  void closed();
+
+  // A question to the server (the stream's timing) may be sent: none is outstanding.
+  bool may_ask() const { return state_ == State::Ready && !asked_; }
+  void asked(std::int64_t now_ns);
+  void answered();
+  bool stalled(std::int64_t now_ns) const;
+
+  // The next instant at which something here changes by itself (a retry, a stall).
+  std::optional<std::int64_t> deadline_ns() const;
+
+ private:
+  State state_ = State::Down;
+  std::int64_t retry_at_ns_ = 0;
+  std::int64_t retry_ns_ = kFirstRetryNs;
+  std::int64_t since_ns_ = 0;  // the connection's start, or the outstanding question's
+  bool asked_ = false;
+};
+
+}  // namespace psr
