@@ -46,9 +46,9 @@ TEST(ServerLink, AServerThatStopsAnsweringHasStalledAfterTwoSeconds) {
     link.connecting(start);
     if (row.asked) {
       link.connected(start);
-      EXPECT_TRUE(link.may_ask());
+      EXPECT_TRUE(link.may_ask(start));
       link.asked(start);
-      EXPECT_FALSE(link.may_ask()) << "one question at a time";
+      EXPECT_FALSE(link.may_ask(start + kSecond)) << "one question at a time";
     }
     EXPECT_EQ(link.deadline_ns(), start + ServerLink::kStallNs) << row.name;
     EXPECT_FALSE(link.stalled(start + ServerLink::kStallNs - 1)) << row.name;
@@ -59,6 +59,8 @@ TEST(ServerLink, AServerThatStopsAnsweringHasStalledAfterTwoSeconds) {
   answered.connected(0);
   answered.asked(0);
   answered.answered();
+  EXPECT_FALSE(answered.may_ask(ServerLink::kAskEveryNs - 1)) << "not at once again";
+  EXPECT_TRUE(answered.may_ask(ServerLink::kAskEveryNs));
   EXPECT_FALSE(answered.stalled(10 * kSecond));
   EXPECT_EQ(answered.deadline_ns(), std::nullopt);
 }

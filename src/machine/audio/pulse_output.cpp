@@ -16,9 +16,11 @@ using posix::kNsPerMs;
 // How far ahead of the clock a tune is written. A thread of ordinary priority on a busy
 // machine is seldom late by more than a few hundred milliseconds; the server holds this.
 constexpr Cycles kAhead = kCyclesPerSecond;
-// How often the writer tops the stream up while a tune plays: the server then always holds
-// at least kAhead less this.
+// How often the writer looks at the stream while a tune plays. It tops the stream up to
+// kAhead only once less than kTopUpBelow is left, so that it writes in pieces of a quarter
+// second or more rather than a block at every answer of the server's.
 constexpr std::int64_t kRefillNs = 250 * kNsPerMs;
+constexpr Cycles kTopUpBelow = kAhead * 3 / 4;
 // The latency asked of the server: what it plays of the stream ahead of the speaker. A new
 // tune is heard this long after it is written; what is written beyond it is only held.
 constexpr std::uint32_t kServerLatencyMs = 40;
@@ -186,7 +188,10 @@ void PulseSession::open_stream() {
   attributes.maxlength = bytes_of_ms(kMostHeldMs);
   attributes.tlength = bytes_of_ms(kServerLatencyMs);
   attributes.prebuf = 0;
-  attributes.minreq = static_cast<std::uint32_t>(-1);
+  // The server asks for more whenever this much of the stream has been played; since the
+  // stream is written far ahead, each ask only wakes the writer, as seldom as the latency
+  // allows.
+  attributes.minreq = bytes_of_ms(kServerLatencyMs);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags =
       static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -223,8 +228,12 @@ void PulseSession::serve(std::int64_t now_ns) {
     running_ = true;
     shared_.playing.store(true, std::memory_order_release);
   }
+  // Changes told since the last look are written over at once; the stream is topped up
+  // only when it runs low.
+  const Cycles until = starting || writer_.written_to() < now + kTopUpBelow ? now + kAhead
+                                                                            : writer_.written_to();
   if (const std::optional<AheadWriter::Piece> piece =
-          writer_.update(timeline, writer_.sample_of(now), now + kAhead)) {
+          writer_.update(timeline, writer_.sample_of(now), until)) {
     write(*piece);
   }
   if (starting) cork(false);
@@ -238,7 +247,7 @@ void PulseSession::serve(std::int64_t now_ns) {
     shared_.playing.store(false, std::memory_order_release);
     return;
   }
-  if (link_.may_ask()) ask_timing(now_ns);
+  if (link_.may_ask(now_ns)) ask_timing(now_ns);
 }
 
 void PulseSession::write(const AheadWriter::Piece& piece) {

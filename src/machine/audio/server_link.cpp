@@ -32,6 +32,7 @@ void ServerLink::closed() {
 void ServerLink::asked(std::int64_t now_ns) {
   asked_ = true;
   since_ns_ = now_ns;
+  asked_at_ns_ = now_ns;
 }
 
 void ServerLink::answered() {

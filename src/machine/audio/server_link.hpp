@@ -8,7 +8,8 @@
 //   doubles from kFirstRetryNs up to kLongestRetryNs, so that a missing server costs next
 //   to nothing and one started later is still found; a connection that comes up resets it.
 // - A server that has not answered for kStallNs (a connection that does not come up, or a
-//   question about the stream's timing left unanswered) has stalled: it is given up.
+//   question about the stream's timing left unanswered) has stalled: it is given up. The
+//   question is asked at most every kAskEveryNs while a tune plays, and never otherwise.
 //
 // Plain value, single-threaded: owned by the thread that speaks to the server.
 #include <cstdint>
@@ -21,6 +22,7 @@ class ServerLink {
   static constexpr std::int64_t kStallNs = 2'000'000'000;
   static constexpr std::int64_t kFirstRetryNs = 2'000'000'000;
   static constexpr std::int64_t kLongestRetryNs = 60'000'000'000;
+  static constexpr std::int64_t kAskEveryNs = 250'000'000;
 
   enum class State : std::uint8_t { Down, Connecting, Ready };
 
@@ -35,8 +37,11 @@ class ServerLink {
   // Let go of in good order, or of a device that may simply be opened again: no back-off.
   void closed();
 
-  // A question to the server (the stream's timing) may be sent: none is outstanding.
-  bool may_ask() const { return state_ == State::Ready && !asked_; }
+  // A question to the server (the stream's timing) may be sent: none is outstanding, and
+  // the last was asked long enough ago.
+  bool may_ask(std::int64_t now_ns) const {
+    return state_ == State::Ready && !asked_ && now_ns - asked_at_ns_ >= kAskEveryNs;
+  }
   void asked(std::int64_t now_ns);
   void answered();
   bool stalled(std::int64_t now_ns) const;
@@ -50,6 +55,7 @@ class ServerLink {
   std::int64_t retry_ns_ = kFirstRetryNs;
   std::int64_t since_ns_ = 0;  // the connection's start, or the outstanding question's
   bool asked_ = false;
+  std::int64_t asked_at_ns_ = INT64_MIN / 2;
 };
 
 }  // namespace psr
