@@ -70,6 +70,7 @@ void tell_note(ToneOutput& output, Cycles at, std::uint16_t divisor, std::uint32
   output.change(at, divisor);
   output.change(at + ticks * kCyclesPerToneTick, kSilentDivisor);
   output.change(at + (ticks + 40) * kCyclesPerToneTick, kSpeakerOff);
+  output.tell();
 }
 
 // From the note's first sample to the last one its fade-out still reaches.
@@ -127,6 +128,7 @@ TEST_F(DiskOutput, NotesToldAheadSoundForTheirTicksAtTheirPitchAndSpacing) {
     output.change(origin + (note.offset_ticks + note.ticks) * kCyclesPerToneTick, kSilentDivisor);
   }
   output.change(origin + 800 * kCyclesPerToneTick, kSpeakerOff);
+  output.tell();
   ASSERT_TRUE(wait_for([&] { return !output.device_playing(); }));
   output.stop();
 

@@ -230,8 +230,8 @@ void PulseSession::serve(std::int64_t now_ns) {
   }
   // Changes told since the last look are written over at once; the stream is topped up
   // only when it runs low.
-  const Cycles until = starting || writer_.written_to() < now + kTopUpBelow ? now + kAhead
-                                                                            : writer_.written_to();
+  const Cycles until =
+      starting || writer_.written_to() < now + kTopUpBelow ? now + kAhead : writer_.written_to();
   if (const std::optional<AheadWriter::Piece> piece =
           writer_.update(timeline, writer_.sample_of(now), until)) {
     write(*piece);

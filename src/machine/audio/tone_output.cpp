@@ -94,15 +94,20 @@ bool ToneOutput::device_playing() const {
 
 void ToneOutput::change(Cycles at, std::uint16_t divisor) {
   timeline_.add({at, divisor});
-  publish();
+  untold_ = true;
 }
 
 void ToneOutput::withdraw_from(Cycles from) {
   timeline_.withdraw_from(from);
-  publish();
+  untold_ = true;
+}
+
+void ToneOutput::tell() {
+  if (untold_) publish();
 }
 
 void ToneOutput::publish() {
+  untold_ = false;
   const Cycles now = clock_.now();
   if (now > kHistory) timeline_.forget_before(now - kHistory);
   SpeakerTimeline& slot = shared_->exchange.back();

@@ -3,7 +3,8 @@
 //
 // The program's thread tells it the speaker's changes, each stamped with its exact
 // instant in machine time and each before that instant (Speaker). They go, as a whole
-// timeline, through a lock-free exchange to the output's own thread, which writes them to
+// timeline, when the program next waits (tell()), so that the output never sees half of a
+// tune's store, through a lock-free exchange to the output's own thread, which writes them to
 // an audio server that speaks the PulseAudio protocol (pulse_output.hpp: ahead of their
 // instants, written over when told late), or, where there is none, hands them to SDL's
 // audio device (sdl_output.hpp: drawn a fixed lag behind the clock). Nothing here drives
@@ -50,6 +51,9 @@ class ToneOutput final : public Speaker {
 
   void change(Cycles at, std::uint16_t divisor) override;
   void withdraw_from(Cycles from) override;
+  // Hands what was told since the last call to the output's thread; called by the machine
+  // whenever the program is about to wait.
+  void tell();
 
   // Whether a stream is playing (for tests and benchmarks).
   bool device_playing() const;
@@ -60,6 +64,7 @@ class ToneOutput final : public Speaker {
   posix::MonotonicClock clock_;
   std::shared_ptr<OutputShared> shared_;
   SpeakerTimeline timeline_;  // as told; the output's side gets copies
+  bool untold_ = false;       // changed since the last publish()
   bool started_ = false;
 };
 

@@ -141,6 +141,7 @@ void TerminalMachine::write_terminal(std::string_view bytes) {
 }
 
 void TerminalMachine::wait_until(Cycles deadline) {
+  tone_output_.tell();
   if (deferred_signals_.resized || deferred_signals_.stop || deferred_signals_.continued) {
     act_on_signals();
   }

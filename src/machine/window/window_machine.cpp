@@ -185,6 +185,7 @@ void WindowMachine::present() {
 }
 
 void WindowMachine::wait_until(Cycles deadline) {
+  tone_output_.tell();
   present();
   const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
   for (;;) {
