@@ -47,12 +47,15 @@ TONE_TICK_CYCLES = 2048
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
+_SCRIPT_PID = os.getpid()
 
 
 def _die_with_us():
     """For a child: it is killed when this script ends, however it ends (even by SIGKILL,
     which no handler of ours sees)."""
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != _SCRIPT_PID:  # the script ended before that
+        os._exit(1)
 
 
 def end_on_signals():
@@ -127,7 +130,7 @@ class PulseServer:
         # Run as root (as on a build machine) it warns and runs all the same: --system=no.
         self.process = subprocess.Popen(command, env=self._server_env(), stdout=self.log,
                                         stderr=self.log, stdin=subprocess.DEVNULL,
-                                        preexec_fn=_die_with_us)
+                                        preexec_fn=_die_with_us, start_new_session=True)
         try:
             _wait_until(lambda: pactl_answers(self.client_env()), self.process, "pulseaudio",
                         self.log.name)
@@ -240,7 +243,7 @@ class PipeWireServer(PulseServer):
     def _start(self, command):
         self.processes.append(subprocess.Popen(
             command, env=self._server_env(), stdout=self.log, stderr=self.log,
-            stdin=subprocess.DEVNULL, preexec_fn=_die_with_us))
+            stdin=subprocess.DEVNULL, preexec_fn=_die_with_us, start_new_session=True))
 
     def _server_env(self):
         env = clean_env()
@@ -325,13 +328,16 @@ def no_server_env():
 
 
 class Load:
-    """Busy loops on `count` processes, each ending by itself after `seconds`."""
+    """Busy loops on `count` processes, each ending by itself after `seconds`. Each runs in
+    a session of its own: where the kernel groups the CPU's time by session (autogroup), the
+    loops of one session would together get no more than the game's session does, and the
+    machine would not be as busy for the game as their count says."""
 
     def __init__(self, count, seconds):
         code = ("import time\nend = time.monotonic() + %f\n"
                 "while time.monotonic() < end:\n    pass\n" % seconds)
         self.processes = [subprocess.Popen([sys.executable, "-c", code],
-                                           preexec_fn=_die_with_us)
+                                           preexec_fn=_die_with_us, start_new_session=True)
                           for _ in range(count)]
         self.count = count
 
