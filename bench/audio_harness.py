@@ -181,6 +181,19 @@ class PulseServer:
         """The server's processes, whose CPU is the server's."""
         return [self.process.pid]
 
+    def stop_answering(self):
+        for pid in self.pids:
+            os.kill(pid, signal.SIGSTOP)
+
+    def answer_again(self):
+        for pid in self.pids:
+            os.kill(pid, signal.SIGCONT)
+
+    def playback_streams(self):
+        listing = subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                                 env=self.client_env(), capture_output=True, text=True).stdout
+        return len([line for line in listing.splitlines() if line.strip()])
+
     def stop(self):
         _stop_process(self.process)
         self.log.close()
