@@ -1,16 +1,20 @@
 # Shared machinery of the audio benchmark scripts (audio_dropouts, audio_figures): a
-# private PulseAudio server with a float32 null sink, a bounded CPU load, a recorder of the
-# sink's monitor that knows when each sample was made, the game in a pseudo-terminal, and
-# readings of /proc. Python 3 standard library only.
+# private PulseAudio server and a private PipeWire server, each with a float32 null sink, a
+# bounded CPU load, a recorder of the sink's monitor that knows when each sample was made,
+# the game in a pseudo-terminal, and readings of /proc. Python 3 standard library only.
 #
-# Debian packages: python3, pulseaudio, pulseaudio-utils (parecord, pactl).
+# Debian packages: python3, pulseaudio, pulseaudio-utils (parecord, pactl), pipewire,
+# pipewire-pulse, wireplumber, dbus.
 import array
 import atexit
 import bisect
+import ctypes
 import fcntl
+import math
 import os
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -35,10 +39,72 @@ DEVICE_ATTRIBUTES_QUERY = b"\x1b[c"
 DEVICE_ATTRIBUTES_ANSWER = b"\x1b[?62;22c"
 
 
+# The PC's timer: the standard tick that the game's clock counts from local midnight, and the
+# tone tick of its music.
+PIT_HZ = 1193180
+TIMER_TICK_CYCLES = 65536
+TONE_TICK_CYCLES = 2048
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+_SCRIPT_PID = os.getpid()
+
+
+def _die_with_us():
+    """For a child: it is killed when this script ends, however it ends (even by SIGKILL,
+    which no handler of ours sees)."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != _SCRIPT_PID:  # the script ended before that
+        os._exit(1)
+
+
+def end_on_signals():
+    """SIGTERM and SIGHUP end the script as Ctrl+C does, through every context manager's
+    exit, so that every server and load it started is stopped."""
+    def leave(number, _frame):
+        raise SystemExit(128 + number)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, leave)
+
+
+def timer_tick_wait(key):
+    """The part of the delay from a key (a monotonic instant) to a tune's first sound that
+    the game must keep: a tune stored while the speaker's output is off starts one tone tick
+    after the next standard timer tick, and those ticks run from local midnight. Computed
+    from the key's instant; the game stores the tune a little after it, so when a tick
+    falls in between, the true wait is one timer tick longer than this."""
+    real = time.clock_gettime(time.CLOCK_REALTIME) - (time.monotonic() - key)
+    whole = math.floor(real)
+    local = time.localtime(whole)
+    seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec
+    since_midnight = seconds * PIT_HZ + math.floor((real - whole) * PIT_HZ)
+    next_tick = (since_midnight // TIMER_TICK_CYCLES + 1) * TIMER_TICK_CYCLES
+    return (next_tick - since_midnight + TONE_TICK_CYCLES) / PIT_HZ
+
+
+def _stop_process(process, timeout=5):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def _wait_until(ready, process, what, log, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not ready():
+        if process.poll() is not None or time.monotonic() > deadline:
+            raise RuntimeError(f"{what} did not start; see {log}")
+        time.sleep(0.02)
+
+
 class PulseServer:
     """A PulseAudio server of our own: its own runtime directory, home and socket, with one
     float32 null sink, so that nothing of any other server is touched."""
 
+    NAME = "PulseAudio"
     SINK = "psr_bench_sink"
     # An idle sink is suspended, as on a desktop. It matters for more than realism: an idle
     # null sink that nobody records renders seconds of silence ahead, and a stream that
@@ -61,15 +127,17 @@ class PulseServer:
             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
             "-L", f"module-suspend-on-idle timeout={self.SUSPEND_AFTER_S}",
         ]
+        # Run as root (as on a build machine) it warns and runs all the same: --system=no.
         self.process = subprocess.Popen(command, env=self._server_env(), stdout=self.log,
-                                        stderr=self.log, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while subprocess.run(["pactl", "info"], env=self.client_env(),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError(f"pulseaudio did not start; see {self.log.name}")
-            time.sleep(0.05)
-        self.wait_suspended()
+                                        stderr=self.log, stdin=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_us, start_new_session=True)
+        try:
+            _wait_until(lambda: pactl_answers(self.client_env()), self.process, "pulseaudio",
+                        self.log.name)
+            self.wait_suspended()
+        except BaseException:
+            self.stop()
+            raise
 
     def sink_latency_ms(self):
         """The latency the sink is configured for now, in ms."""
@@ -109,16 +177,25 @@ class PulseServer:
         return env
 
     @property
-    def pid(self):
-        return self.process.pid
+    def pids(self):
+        """The server's processes, whose CPU is the server's."""
+        return [self.process.pid]
+
+    def stop_answering(self):
+        for pid in self.pids:
+            os.kill(pid, signal.SIGSTOP)
+
+    def answer_again(self):
+        for pid in self.pids:
+            os.kill(pid, signal.SIGCONT)
+
+    def playback_streams(self):
+        listing = subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                                 env=self.client_env(), capture_output=True, text=True).stdout
+        return len([line for line in listing.splitlines() if line.strip()])
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        _stop_process(self.process)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -127,6 +204,117 @@ class PulseServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def pactl_answers(env):
+    return subprocess.run(["pactl", "info"], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+class PipeWireServer(PulseServer):
+    """A PipeWire server of our own, as Debian's desktops run it: pipewire, the session
+    manager WirePlumber and PipeWire's PulseAudio server, on a session bus of their own, with
+    their own runtime directory, home and configuration, state and data homes; clients reach
+    it through its PulseAudio socket. Its float32 null sink is loaded through that socket and
+    made the default sink; WirePlumber suspends it when idle (after 5 s)."""
+
+    NAME = "PipeWire"
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="psr-bench-pipewire-")
+        os.chmod(self.dir, 0o700)
+        for home in ("config", "state", "data"):
+            os.mkdir(os.path.join(self.dir, home))
+        self.socket = os.path.join(self.dir, "pulse", "native")
+        self.client_config = os.path.join(self.dir, "client.conf")
+        with open(self.client_config, "w") as config:
+            config.write("autospawn = no\n")
+        self.log = open(os.path.join(self.dir, "server.log"), "w")
+        self.processes = []
+        try:
+            bus = os.path.join(self.dir, "bus")
+            self._start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"])
+            _wait_until(lambda: os.path.exists(bus), self.processes[-1], "dbus-daemon",
+                        self.log.name)
+            self._start(["pipewire"])
+            _wait_until(lambda: os.path.exists(os.path.join(self.dir, "pipewire-0")),
+                        self.processes[-1], "pipewire", self.log.name)
+            self._start(["wireplumber"])
+            self._start(["pipewire-pulse"])
+            _wait_until(lambda: os.path.exists(self.socket) and pactl_answers(self.client_env()),
+                        self.processes[-1], "pipewire-pulse", self.log.name)
+            env = self.client_env()
+            subprocess.run(["pactl", "load-module", "module-null-sink", f"sink_name={self.SINK}",
+                            "format=float32le", f"rate={RATE}", "channels=2"],
+                           env=env, check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["pactl", "set-default-sink", self.SINK], env=env, check=True)
+            self.wait_suspended()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, command):
+        self.processes.append(subprocess.Popen(
+            command, env=self._server_env(), stdout=self.log, stderr=self.log,
+            stdin=subprocess.DEVNULL, preexec_fn=_die_with_us, start_new_session=True))
+
+    def _server_env(self):
+        env = clean_env()
+        env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.dir,
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                   XDG_STATE_HOME=os.path.join(self.dir, "state"),
+                   XDG_DATA_HOME=os.path.join(self.dir, "data"),
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.dir}/bus")
+        return env
+
+    @property
+    def pids(self):
+        """pipewire, WirePlumber and pipewire-pulse (not the bus)."""
+        return [p.pid for p in self.processes[1:]]
+
+    def stop(self):
+        # The pulse server and the session manager before the graph, the bus last.
+        for process in reversed(self.processes):
+            _stop_process(process)
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+SERVERS = {"pulse": PulseServer, "pipewire": PipeWireServer}
+
+
+def parse_servers(text):
+    """The --servers option: names from SERVERS, comma-separated."""
+    names = [n for n in text.split(",") if n]
+    unknown = [n for n in names if n not in SERVERS]
+    if unknown or not names:
+        raise ValueError(f"--servers takes {','.join(SERVERS)}, not {text!r}")
+    return [SERVERS[n] for n in names]
+
+
+def parse_loads(text):
+    """The --load option: comma-separated counts of busy loops, each a number, `cores` (as
+    many as the machine's cores: all of them busy) or `2cores` (twice as many)."""
+    cores = os.cpu_count() or 2
+    named = {"cores": cores, "2cores": 2 * cores}
+    try:
+        return [named[n] if n in named else int(n) for n in text.split(",") if n]
+    except ValueError:
+        raise ValueError(f"--load takes numbers, cores or 2cores, not {text!r}") from None
+
+
+def load_name(count):
+    cores = os.cpu_count() or 2
+    return {cores: "all cores busy", 2 * cores: "2x cores busy"}.get(count, f"{count} busy")
+
+
+def client_env(server, driver=None):
+    """The game's environment for `server`: SDL_AUDIODRIVER unset leaves the choice of the
+    output to the game, as a player's desktop does; `driver` names SDL's driver instead."""
+    env = server.client_env()
+    if driver:
+        env["SDL_AUDIODRIVER"] = driver
+    return env
 
 
 def clean_env():
@@ -153,12 +341,16 @@ def no_server_env():
 
 
 class Load:
-    """Busy loops on `count` processes, each ending by itself after `seconds`."""
+    """Busy loops on `count` processes, each ending by itself after `seconds`. Each runs in
+    a session of its own: where the kernel groups the CPU's time by session (autogroup), the
+    loops of one session would together get no more than the game's session does, and the
+    machine would not be as busy for the game as their count says."""
 
     def __init__(self, count, seconds):
         code = ("import time\nend = time.monotonic() + %f\n"
                 "while time.monotonic() < end:\n    pass\n" % seconds)
-        self.processes = [subprocess.Popen([sys.executable, "-c", code])
+        self.processes = [subprocess.Popen([sys.executable, "-c", code],
+                                           preexec_fn=_die_with_us, start_new_session=True)
                           for _ in range(count)]
         self.count = count
 
@@ -174,10 +366,6 @@ class Load:
 
     def __exit__(self, *exc):
         self.stop()
-
-
-def half_the_cores():
-    return max(1, (os.cpu_count() or 2) // 2)
 
 
 class TimedStream:
@@ -264,7 +452,7 @@ class Recorder:
         self.process = subprocess.Popen(
             ["parecord", "--raw", f"--device={server.SINK}.monitor", "--format=float32le",
              f"--rate={RATE}", "--channels=1", f"--latency-msec={latency_ms}"],
-            env=server.client_env(), stdout=subprocess.PIPE)
+            env=server.client_env(), stdout=subprocess.PIPE, preexec_fn=_die_with_us)
         self.stream = TimedStream(lambda: self.process.stdout.read1(1 << 16))
         deadline = time.monotonic() + 5
         while len(self.stream.data) < RATE * 4 // 10:  # 100 ms
@@ -288,6 +476,13 @@ class Recorder:
         last = bisect.bisect_right(self._ends, index + self.MAP_WINDOW_S * RATE)
         window = self._starts[first:last] or self._starts[-1:]
         return min(window) + index / RATE
+
+    def first_sound(self, begin, end):
+        """Index of the first non-zero sample in [begin, end), or None."""
+        for i in range(begin, min(end, len(self.samples))):
+            if self.samples[i] != 0.0:
+                return i
+        return None
 
     def index_at(self, when):
         index = 0
@@ -358,6 +553,7 @@ class Game:
 
         def controlling_terminal():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            _die_with_us()
 
         self.start_time = time.monotonic()
         self.process = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave,
@@ -484,6 +680,38 @@ class Usage:
                 "threads ended": len(earlier.threads.keys() - self.threads.keys())}
 
 
+class Usages:
+    """Usage of several processes (an audio server's) taken together."""
+
+    def __init__(self, pids):
+        self.usages = [Usage(pid) for pid in pids]
+
+    def since(self, earlier):
+        parts = [now.since(before) for now, before in zip(self.usages, earlier.usages)]
+        return {"seconds": parts[0]["seconds"], "cpu": sum(p["cpu"] for p in parts),
+                "switches": sum(p["switches"] for p in parts),
+                "threads ended": sum(p["threads ended"] for p in parts)}
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as file:
+        for line in file:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return None
+
+
+def mapped_libraries(pid):
+    """The shared libraries the process has mapped."""
+    names = set()
+    with open(f"/proc/{pid}/maps") as file:
+        for line in file:
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and ".so" in os.path.basename(fields[5]):
+                names.add(fields[5].strip())
+    return len(names)
+
+
 def summary(values, unit="", digits=1):
     """min / median / max of a list, or '-' when it is empty."""
     if not values:
@@ -495,6 +723,16 @@ def summary(values, unit="", digits=1):
     if len(ordered) == 1:
         return text(ordered[0]) + unit
     return f"{text(ordered[0])} / {text(middle)} / {text(ordered[-1])}{unit}"
+
+
+def median_max(values, unit="", digits=1):
+    """median / max of a list, or '-' when it is empty."""
+    if not values:
+        return "-"
+    ordered = sorted(values)
+    half = len(ordered) // 2
+    middle = ordered[half] if len(ordered) % 2 else (ordered[half - 1] + ordered[half]) / 2
+    return f"{middle:.{digits}f} / {ordered[-1]:.{digits}f}{unit}"
 
 
 def table(rows, headers):

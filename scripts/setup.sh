@@ -22,6 +22,9 @@ case "${1:-}" in
       googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
       clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
       xvfb xdotool x11-apps netpbm libx11-dev                # the window's end-to-end tests
+      pulseaudio pulseaudio-utils                            # the sound's tests and benchmarks
+      pipewire pipewire-pulse wireplumber dbus               # through PulseAudio and PipeWire
+      libncurses-dev                                         # the benchmarks' ncurses program
       binutils devscripts lintian man-db groff-base          # the package's checks
     )
     ;;

@@ -8,29 +8,19 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "heard_notes.hpp"
 #include "pty_session.hpp"
 
 namespace psr::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr double kSampleRateHz = 48'000;
-constexpr double kToneTickSamples = kSampleRateHz * 2048 / 1'193'180;
-
-struct HeardNote {
-  double start_s;
-  double sound_ticks;   // how long it sounded
-  double period_ticks;  // from its start to the next note's start
-  double frequency_hz;
-};
 
 std::vector<float> read_samples(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -39,42 +29,6 @@ std::vector<float> read_samples(const std::string& path) {
   std::copy_n(bytes.data(), samples.size() * sizeof(float),
               reinterpret_cast<char*>(samples.data()));
   return samples;
-}
-
-// Notes are runs of 1 ms windows with sound in them; the pitch comes from the zero
-// crossings of a run's middle part.
-std::vector<HeardNote> hear(const std::vector<float>& samples) {
-  constexpr std::size_t kWindow = 48;
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  std::size_t run_start = 0;
-  bool in_run = false;
-  for (std::size_t at = 0; at + kWindow <= samples.size(); at += kWindow) {
-    double energy = 0;
-    for (std::size_t i = at; i < at + kWindow; ++i) energy += double{samples[i]} * samples[i];
-    const bool sounding = std::sqrt(energy / kWindow) > 0.02;
-    if (sounding && !in_run) run_start = at;
-    if (!sounding && in_run) runs.emplace_back(run_start, at);
-    in_run = sounding;
-  }
-  std::vector<HeardNote> notes;
-  for (std::size_t n = 0; n < runs.size(); ++n) {
-    const auto [begin, end] = runs[n];
-    const std::size_t margin = (end - begin) / 10;
-    std::vector<std::size_t> crossings;
-    for (std::size_t i = begin + margin + 1; i < end - margin; ++i) {
-      if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings.push_back(i);
-    }
-    const double frequency =
-        crossings.size() < 3
-            ? 0
-            : (static_cast<double>(crossings.size() - 1) / 2) /
-                  (static_cast<double>(crossings.back() - crossings.front()) / kSampleRateHz);
-    const double period =
-        n + 1 < runs.size() ? static_cast<double>(runs[n + 1].first - begin) / kToneTickSamples : 0;
-    notes.push_back({static_cast<double>(begin) / kSampleRateHz,
-                     static_cast<double>(end - begin) / kToneTickSamples, period, frequency});
-  }
-  return notes;
 }
 
 TEST(GameSound, TheOpeningTuneAsHeard) {
@@ -99,13 +53,7 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
   ASSERT_TRUE(session.wait_exit());
 
   const std::vector<HeardNote> notes = hear(read_samples(path));
-  // Divisor, sounding ticks, ticks to the next note (0: the last).
-  const struct {
-    double divisor, sound_ticks, period_ticks;
-  } want[] = {
-      {1129, 127, 145}, {847, 127, 145}, {677, 127, 145},
-      {564, 190, 217},  {677, 127, 145}, {564, 255, 0},
-  };
+  const auto& want = kOpeningTuneNotes;
   ASSERT_EQ(notes.size(), std::size(want));
   for (std::size_t n = 0; n < notes.size(); ++n) {
     SCOPED_TRACE(testing::Message() << "note " << n + 1);
