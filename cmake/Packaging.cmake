@@ -1,7 +1,7 @@
 # The Debian package, built by CPack from the install rules (`cpack -G DEB`, or the
 # package preset). Its Depends line is computed from the program's shared libraries by
-# dpkg-shlibdeps. A package installs under /usr only, so it is offered only when the build
-# is configured for that prefix.
+# dpkg-shlibdeps, with the libraries it loads at run time added here. A package installs
+# under /usr only, so it is offered only when the build is configured for that prefix.
 if(NOT PSR_DISTRIBUTION_LAYOUT)
   return()
 endif()
@@ -33,9 +33,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PSR_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps cannot see the libraries the program loads only when first needed. The
+# window, and the sound on a machine without an audio server, need SDL2: 2.0.16 has every
+# function the program calls.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.16)")
 # The window reads its code page 437 glyphs from a console font package; the terminal
-# needs none.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-data | console-setup-linux")
+# needs none. The sound goes to the audio server through its own client library where
+# that is installed, else through SDL.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-data | console-setup-linux, libpulse0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

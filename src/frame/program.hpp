@@ -13,10 +13,11 @@ namespace psr {
 
 // What the program needs at start, as address space it must be able to obtain: the
 // stacks of the audio output's threads (8 MiB each by the system's default: the one that
-// opens the device and the audio library's own), the audio library's buffers, and a
-// margin for the game's own few kilobytes. A process held below this would fail later,
-// in the middle of a tune; it is refused at once.
-inline constexpr std::size_t kProgramMemoryNeed = 24u << 20;
+// opens the device and the audio library's own), the audio library's buffers, the
+// libraries loaded only when first needed (the audio server's client and SDL2, with what
+// they pull in: 18 MiB), and a margin for the game's own few kilobytes. A process held
+// below this would fail later, in the middle of a tune; it is refused at once.
+inline constexpr std::size_t kProgramMemoryNeed = 42u << 20;
 
 // The environment settings the program reads, by exact name.
 inline constexpr std::array<std::string_view, 4> kSettingNames = {"87", "CGASNOWCHK", "VGA",

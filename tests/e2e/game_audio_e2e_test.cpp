@@ -16,6 +16,7 @@
 
 #include "heard_notes.hpp"
 #include "pty_session.hpp"
+#include "unloadable_sdl.hpp"
 
 namespace psr::e2e {
 namespace {
@@ -101,6 +102,25 @@ TEST(GameSound, AHungAudioServerChangesNoTiming) {
   // Both runs meet the same machine; a busy one delays either by a little, never by much.
   EXPECT_LT(with_hung_server, with_no_device + 400ms);
   std::remove(fifo.c_str());
+}
+
+// A machine without SDL2 plays the game in a terminal all the same, silently through SDL's
+// way and with the tune as long as with no device at all.
+TEST(GameSound, WithoutSdlTheSoundIsLostAndNothingElse) {
+  const UnloadableSdl no_sdl;
+  const std::string path =
+      testing::TempDir() + "psr_no_sdl_tune_" + std::to_string(getpid()) + ".raw";
+  std::remove(path.c_str());
+  SessionOptions without_sdl;
+  without_sdl.environment = {{"SDL_AUDIODRIVER", "disk"},
+                             {"SDL_DISKAUDIOFILE", path},
+                             {"LD_LIBRARY_PATH", no_sdl.library_path()}};
+  const auto with_no_sdl = opening_tune_with(without_sdl);
+  const auto with_no_device = opening_tune_with(SessionOptions{});
+  EXPECT_GE(with_no_sdl, 1780ms);  // 1,042 tone ticks, and the wait for a timer tick
+  EXPECT_LT(with_no_sdl, with_no_device + 400ms);
+  struct stat written {};
+  EXPECT_NE(stat(path.c_str(), &written), 0) << "SDL's disk driver wrote " << path;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "e2e/pty_session.hpp"
+#include "e2e/unloadable_sdl.hpp"
 #include "e2e/window_session.hpp"
 #include "machine/window/text_mode_font.hpp"
 #include "support/screens.hpp"
@@ -161,9 +162,10 @@ TEST_F(WindowGame, WithoutATerminalButWithADisplayTheWindowOpensByItself) {
   EXPECT_TRUE(session.wait_exit());
 }
 
-TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontOrNoDisplay) {
+TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontNoDisplayOrNoSdl) {
   const XvfbDisplay display;
   ASSERT_TRUE(display.started());
+  const UnloadableSdl no_sdl;
   struct Case {
     const char* what;
     WindowSessionOptions options;
@@ -182,6 +184,9 @@ TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontOrNoDisplay) {
       {"a display that is not there",
        {{"--window"}, {{"DISPLAY", ":9999"}}},
        "psr: no display to open a window on: "},
+      {"SDL2 that cannot be loaded",
+       {{"--window"}, {{"LD_LIBRARY_PATH", no_sdl.library_path()}}},
+       "psr: no window without SDL2: " + no_sdl.library_path() + "/libSDL2-2.0.so.0: "},
   };
   for (const Case& c : cases) {
     WindowSession session(display, c.options);

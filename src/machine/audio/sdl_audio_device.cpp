@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/audio/sdl_settings.hpp"
+#include "machine/sdl/sdl_library.hpp"
 
 namespace psr {
 namespace {
@@ -12,16 +13,17 @@ namespace {
 // Only SDL's audio: the window may be using its video on another thread, and SDL's own
 // ending is not safe beside that. What SDL keeps beyond (its hints) is a few bytes.
 void release_audio() {
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(RenderFunction render, void* context,
                                                      std::size_t buffer_frames) {
+  if (SdlLibrary::load() == nullptr) return nullptr;
   apply_sdl_settings();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  const char* driver = SDL_GetCurrentAudioDriver();
+  if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  const char* driver = sdl().GetCurrentAudioDriver();
   if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
     release_audio();
     return nullptr;
@@ -36,7 +38,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(RenderFunction render, void
   wanted.userdata = device.get();
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  const SDL_AudioDeviceID id = sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (id == 0) {
     release_audio();
     return nullptr;
@@ -50,32 +52,32 @@ SdlAudioDevice::SdlAudioDevice(std::uint32_t id, RenderFunction render, void* co
 
 SdlAudioDevice::~SdlAudioDevice() {
   if (id_ == 0) return;
-  SDL_CloseAudioDevice(id_);
+  sdl().CloseAudioDevice(id_);
   release_audio();
 }
 
 void SdlAudioDevice::resume() {
-  SDL_PauseAudioDevice(id_, 0);
+  sdl().PauseAudioDevice(id_, 0);
 }
 
 void SdlAudioDevice::pause() {
   // SDL checks the pause flag under the lock it holds around each callback.
-  SDL_PauseAudioDevice(id_, 1);
+  sdl().PauseAudioDevice(id_, 1);
 }
 
 void SdlAudioDevice::abandon() {
   // SDL checks the pause flag under the lock it holds around each callback, so once this
   // returns no render call can follow.
-  SDL_PauseAudioDevice(id_, 1);
+  sdl().PauseAudioDevice(id_, 1);
   id_ = 0;
 }
 
 void SdlAudioDevice::end_of_thread() {
-  SDL_TLSCleanup();
+  if (const SdlLibrary* library = SdlLibrary::loaded()) library->TLSCleanup();
 }
 
 bool SdlAudioDevice::lost() const {
-  return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
+  return sdl().GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
 }
 
 void SdlAudioDevice::on_audio(void* self, std::uint8_t* stream, int length_bytes) {

@@ -5,6 +5,7 @@
 // another thread (the audio output's, beside the window) then only reads them.
 namespace psr {
 
+// SDL must have been loaded (SdlLibrary::load).
 void apply_sdl_settings();
 
 }  // namespace psr

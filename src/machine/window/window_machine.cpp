@@ -12,6 +12,7 @@
 #include "machine/audio/sdl_settings.hpp"
 #include "machine/posix/host_clock.hpp"
 #include "machine/posix/signals.hpp"
+#include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
 #include "machine/window/window_keys.hpp"
 
@@ -68,11 +69,15 @@ bool WindowMachine::open(std::string& error) {
     error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  if (SdlLibrary::load() == nullptr) {
+    error = "no window without SDL2: " + std::string(SdlLibrary::failure());
+    return false;
+  }
   apply_sdl_settings();
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The picture goes to the window's own surface (shared memory on X11): a 3D renderer
   // would cost tens of megabytes and a thread per core for a 720 x 400 picture.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Only the displays the environment names (SDL_VIDEODRIVER still chooses): SDL would
   // otherwise try the others, which print on standard error, or fall back to drivers
   // that show nothing anyone sees.
@@ -84,31 +89,32 @@ bool WindowMachine::open(std::string& error) {
     displays +=
         std::string(displays.empty() ? "" : " or ") + variable + "=" + std::getenv(variable);
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "no display to open a window on: " + displays + " cannot be opened";
     return false;
   }
   // The audio output's thread would post these (a device found, a device lost); where
   // SDL's own wait serves, each would send the window a wake-up through the display (see
   // next_event). The program has no use for them.
-  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+  sdl().EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  sdl().EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   const int height =
       options_.shape == PictureShape::SquareDots ? PixelFrame::kHeight : PixelFrame::kWidth * 3 / 4;
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             PixelFrame::kWidth, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  picture_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), PixelFrame::kWidth,
-                                                PixelFrame::kHeight, 32, PixelFrame::kWidth * 4,
-                                                SDL_PIXELFORMAT_RGB888);
+  window_ =
+      sdl().CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         PixelFrame::kWidth, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  picture_ = sdl().CreateRGBSurfaceWithFormatFrom(frame_.pixels.data(), PixelFrame::kWidth,
+                                                  PixelFrame::kHeight, 32, PixelFrame::kWidth * 4,
+                                                  SDL_PIXELFORMAT_RGB888);
   if (window_ == nullptr || picture_ == nullptr) {
-    error = std::string("the window cannot be made: ") + SDL_GetError();
+    error = std::string("the window cannot be made: ") + sdl().GetError();
     close_window();
     return false;
   }
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
-  if (SDL_GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
+  if (sdl().GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
     display_fd_ = ConnectionNumber(system.info.x11.display);
   }
   return true;
@@ -116,24 +122,26 @@ bool WindowMachine::open(std::string& error) {
 
 void WindowMachine::close_window() {
   display_fd_ = -1;
-  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  if (picture_ != nullptr) sdl().FreeSurface(picture_);
   picture_ = nullptr;
   if (window_ != nullptr) {
-    SDL_DestroyWindow(window_);
+    sdl().DestroyWindow(window_);
     window_ = nullptr;
   }
   // Video only: the audio output's thread may still be letting its device go, and SDL's
   // own ending (SDL_Quit) is the last user's, which may be that thread.
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SdlLibrary::loaded() != nullptr && sdl().WasInit(SDL_INIT_VIDEO) != 0) {
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 void WindowMachine::take_over() {
   if (held_ || window_ == nullptr) return;
   held_ = true;
   given_back_ = false;
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
-  SDL_StartTextInput();
+  sdl().ShowWindow(window_);
+  sdl().RaiseWindow(window_);
+  sdl().StartTextInput();
   window_stale_ = true;
   tone_output_.start();
 }
@@ -174,13 +182,13 @@ void WindowMachine::present() {
     if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
   }
   if (!changed && !window_stale_) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  SDL_Surface* screen = sdl().GetWindowSurface(window_);
   if (screen == nullptr) return;
-  SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+  sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
   const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
   SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-  SDL_BlitScaled(picture_, nullptr, screen, &destination);
-  SDL_UpdateWindowSurface(window_);
+  sdl().BlitScaled(picture_, nullptr, screen, &destination);
+  sdl().UpdateWindowSurface(window_);
   window_stale_ = false;
 }
 
@@ -203,15 +211,16 @@ void WindowMachine::wait_until(Cycles deadline) {
 }
 
 bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
-  if (SDL_PollEvent(&event) != 0) return true;
+  if (sdl().PollEvent(&event) != 0) return true;
   if (display_fd_ < 0) {
-    return (timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms)) != 0;
+    return (timeout_ms < 0 ? sdl().WaitEvent(&event)
+                           : sdl().WaitEventTimeout(&event, timeout_ms)) != 0;
   }
   // Everything the display had sent has just been taken, so its connection is quiet
   // until it sends more.
   pollfd display{display_fd_, POLLIN, 0};
   poll(&display, 1, timeout_ms);
-  return SDL_PollEvent(&event) != 0;
+  return sdl().PollEvent(&event) != 0;
 }
 
 WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
@@ -219,7 +228,7 @@ WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
   if (!next_event(event, timeout_ms)) return Outcome::Nothing;
   do {
     if (handle(event) == Outcome::Closed) return Outcome::Closed;
-  } while (SDL_PollEvent(&event) != 0);
+  } while (sdl().PollEvent(&event) != 0);
   keys_->flush(key_events_);
   if (key_events_.empty()) return Outcome::Nothing;
   for (const KeyEvent& key : key_events_) {
@@ -241,8 +250,8 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
       if (is_full_screen_toggle(event.key)) {
         keys_->flush(key_events_);
         if (event.key.repeat == 0) {
-          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           window_stale_ = true;
         }
         break;
@@ -271,7 +280,7 @@ void WindowMachine::show_until_dismissed() {
     if (!next_event(event, timeout_ms_until(now_ns, wake_ns))) continue;
     do {
       if (handle(event) == Outcome::Closed) return;
-    } while (SDL_PollEvent(&event) != 0);
+    } while (sdl().PollEvent(&event) != 0);
     keys_->flush(key_events_);
     const bool key_pressed = std::ranges::any_of(
         key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
