@@ -216,7 +216,7 @@ TEST(TerminalSession, ATerminalThatCannotPlaceItsCursorIsRefusedUntouched) {
   };
   const std::vector<Case> cases = {
       {"TERM=dumb", "dumb",
-       "psr: a dumb terminal cannot show the game: it needs one that can place its cursor\r\n"},
+       "psr: a dumb terminal cannot show the game: it needs one that places its cursor\r\n"},
       {"TERM unset", std::nullopt,
        "psr: TERM is not set: the game needs a terminal that can place its cursor\r\n"},
       {"TERM empty", "",
@@ -232,6 +232,7 @@ TEST(TerminalSession, ATerminalThatCannotPlaceItsCursorIsRefusedUntouched) {
     ASSERT_TRUE(status);
     EXPECT_EQ(describe_status(*status), "exited 1");
     EXPECT_EQ(session.output(), c.said);
+    EXPECT_LT(c.said.size() - 2, 80u) << "one line of an 80-column terminal, not wrapped";
     EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
   }
 }

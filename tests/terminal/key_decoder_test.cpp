@@ -376,7 +376,7 @@ const std::vector<Case>& cases() {
       {"kitty keypad 0", csi("57399u"), {chr('0')}},
       {"kitty keypad 9", csi("57408u"), {chr('9')}},
       {"kitty keypad Ctrl+5, Num Lock on", csi("57404;5u"), {ext(143)}},
-      {"kitty keypad Ctrl+4 has no code", csi("57403;5u"), {kPressOnly}},
+      {"kitty keypad Ctrl+4, Num Lock on: Ctrl looked at first", csi("57403;5u"), {ext(115)}},
       {"kitty keypad +", csi("57413u"), {chr('+')}},
       {"kitty keypad Enter", csi("57414u"), {chr(13)}},
       {"kitty keypad Left", csi("57417u"), {ext(75)}},
@@ -603,6 +603,22 @@ TEST(KeyDecoderTest, TerminalsThatDisagreeAreReadByTerm) {
       {"rxvt-unicode", csi("25~"), {ext(86)}},
       {"xterm", csi("25~"), {ext(86)}},
       {"rxvt-unicode", csi("E"), {ext(76)}},
+      // st sends its editing keys as editing controls; elsewhere CSI P is F1.
+      {"st-256color", csi("P"), {ext(83)}},        // Delete
+      {"st", csi("4h"), {ext(82)}},                // Insert
+      {"st-256color", csi("4l"), {ext(82)}},       // Shift+Insert
+      {"st-256color", csi("L"), {ext(146)}},       // Ctrl+Insert
+      {"st-256color", csi("M"), {ext(147)}},       // Ctrl+Delete
+      {"st-256color", csi("2K"), {ext(83)}},       // Shift+Delete
+      {"st-256color", csi("2J"), {ext(71)}},       // Shift+Home
+      {"st-256color", csi("J"), {ext(117)}},       // Ctrl+End
+      {"st-256color", csi("K"), {ext(79)}},        // Shift+End
+      {"st-256color", esc(csi("P")), {ext(163)}},  // Alt+Delete
+      {"st-256color", csi("1;2P"), {ext(84)}},     // Shift+F1 as every terminal sends it
+      {"st-256color", csi("3~"), {ext(83)}},       // Delete in keypad application mode
+      {"xterm", csi("P"), {ext(59)}},
+      {"xterm", csi("4h"), {}},
+      {"stterm", csi("P"), {ext(59)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.bytes.substr(1));

@@ -396,7 +396,16 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
     // kitty: CSI key[:shifted[:base layout]] [; mods[:event]] [; text code points] u.
     if (p.field_count > 3 || p.value_counts[0] > 3) return;
     const std::optional<ModifierField> field = modifiers_at(1);
-    if (!field || !field->press) return;
+    if (!field) return;
+    if (!field->press) {
+      // Alt let go ends a character typed by its number on the keypad.
+      if (keys::kitty_alt_key(p.value(0, 0))) {
+        if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) {
+          out.push_back({DecodedInput::Kind::Key, *typed});
+        }
+      }
+      return;
+    }
     // Absent text (an empty field) reads as zeros.
     std::span<const std::uint32_t> text(p.values[2].data(),
                                         p.field_count == 3 ? p.value_counts[2] : 0u);
@@ -417,6 +426,12 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
   }
 
   if (p.field_count > 2 || p.value_counts[0] > 1) return;
+  if (p.field_count <= 1) {
+    if (const auto key = keys::editing_control_key(terminal_, p.value(0), final_char)) {
+      emit(keys::pc_code(key->key, static_cast<Modifiers>(alt_prefix | key->implied)), out);
+      return;
+    }
+  }
   if (const auto key = keys::numbered_key(terminal_, p.value(0), final_char)) {
     legacy(*key, 1);
     return;
@@ -430,7 +445,16 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
 void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key, Modifiers mods,
                                     std::span<const std::uint32_t> text,
                                     std::vector<DecodedInput>& out) {
-  if (const auto functional = keys::kitty_functional_key(key)) {
+  const std::optional<PcKey> functional = keys::kitty_functional_key(key);
+  if (held(mods, kAlt)) {
+    if (const std::optional<std::uint8_t> digit = keys::kitty_keypad_digit(key)) {
+      alt_keypad_.digit(*digit);
+      emit(kNoCode, out);
+      return;
+    }
+  }
+  if (functional != PcKey::ModifierKey) alt_keypad_.other_key();
+  if (functional) {
     emit(keys::pc_code(*functional, mods), out);
     return;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
+#include "machine/terminal/alt_keypad_entry.hpp"
 #include "machine/terminal/key_table.hpp"
 
 namespace psr {
@@ -146,6 +147,8 @@ class KeyDecoder {
   std::uint16_t string_bytes_ = 0;      // read so far, its terminator not counted
 
   bool cursor_position_awaited_ = false;
+  // Keypad digits typed with Alt held, as kitty's key events and releases report them.
+  AltKeypadEntry alt_keypad_;
 };
 
 }  // namespace psr

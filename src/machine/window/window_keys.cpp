@@ -207,6 +207,13 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
   const KeyRow* row = find_key(scancode);
   if (row == nullptr) return;  // not a key of the PC's keyboard
   const keys::Modifiers mods = pc_modifiers(modifiers);
+  if (row->role == Role::Keypad && held(modifiers, KMOD_ALT)) {
+    // Alt is looked at before Num Lock: the digit of the key's place, whichever it is.
+    alt_keypad_.digit(keys::keypad_digit(row->key).value_or(0));
+    out.push_back(KeyEvent::press_only());
+    return;
+  }
+  if (row->role != Role::Modifier) alt_keypad_.other_key();
   switch (row->role) {
     case Role::Modifier:
       out.push_back(KeyEvent::press_only());
@@ -243,6 +250,14 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
       keycode > 0 && keycode < 0x110000 ? static_cast<char32_t>(keycode) : 0;
   awaiting_ = AwaitingText{row->scan_code, right_alt ? alt_event : KeyEvent::press_only(),
                            right_alt ? lower_case(alt_letter) : char32_t{0}};
+}
+
+void WindowKeys::key_up(SDL_Scancode scancode, std::vector<KeyEvent>& out) {
+  if (scancode != SDL_SCANCODE_LALT && scancode != SDL_SCANCODE_RALT) return;
+  if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) {
+    flush(out);
+    out.push_back(*typed);
+  }
 }
 
 void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
