@@ -85,16 +85,22 @@ std::optional<ModifierField> modifier_field(std::uint32_t value, std::uint32_t e
 
 }  // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns,
                       std::vector<DecodedInput>& out) {
   if (bytes.empty()) return;
+  feed_ns_ = now_ns;
   for (const std::uint8_t byte : bytes) step(byte, out);
-  last_byte_ms_ = now_ms;
+  last_byte_ns_ = now_ns;
 }
 
-std::optional<std::int64_t> KeyDecoder::deadline_ms() const {
+std::optional<std::int64_t> KeyDecoder::deadline_ns() const {
   if (state_ == State::Ground) return std::nullopt;
-  return last_byte_ms_ + kEscTimeoutMs;
+  return last_byte_ns_ + kEscTimeoutNs;
+}
+
+std::optional<std::int64_t> KeyDecoder::held_since_ns() const {
+  if (state_ == State::Ground) return std::nullopt;
+  return key_start_ns_;
 }
 
 void KeyDecoder::expire(std::vector<DecodedInput>& out) {
@@ -133,6 +139,7 @@ void KeyDecoder::step(std::uint8_t byte, std::vector<DecodedInput>& out) {
 bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
   switch (state_) {
     case State::Ground:
+      key_start_ns_ = feed_ns_;  // every key begins here
       if (byte == kEsc) {
         state_ = State::Escape;
       } else if (byte < 0x20 || byte == 0x7F) {
@@ -270,6 +277,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       }
       // The ESC starts something else, which cut the string short.
       resolve_empty_string(out);
+      key_start_ns_ = feed_ns_;
       state_ = State::Escape;
       return consume(byte, out);
   }
@@ -400,9 +408,7 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
     if (!field->press) {
       // Alt let go ends a character typed by its number on the keypad.
       if (keys::kitty_alt_key(p.value(0, 0))) {
-        if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) {
-          out.push_back({DecodedInput::Kind::Key, *typed});
-        }
+        if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) emit(*typed, out);
       }
       return;
     }
@@ -512,16 +518,19 @@ void KeyDecoder::resolve_empty_string(std::vector<DecodedInput>& out) const {
 void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
   switch (code.kind) {
     case PcCode::Kind::Key:
-      out.push_back(
-          {DecodedInput::Kind::Key, KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code}});
+      emit(KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code, {}}, out);
       return;
     case PcCode::Kind::PressOnly:
-      out.push_back({DecodedInput::Kind::Key, KeyEvent::press_only()});
+      emit(KeyEvent::press_only(), out);
       return;
     case PcCode::Kind::Break:
-      out.push_back({DecodedInput::Kind::Key, KeyEvent::ctrl_break()});
+      emit(KeyEvent::ctrl_break(), out);
       return;
   }
+}
+
+void KeyDecoder::emit(const KeyEvent& key, std::vector<DecodedInput>& out) const {
+  out.push_back({DecodedInput::Kind::Key, key, {}, key_start_ns_});
 }
 
 }  // namespace psr

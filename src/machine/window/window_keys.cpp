@@ -151,8 +151,8 @@ KeyEvent event_of(keys::PcCode code, std::uint8_t scan_code) {
   switch (code.kind) {
     case keys::PcCode::Kind::Key:
       if (code.char_code != 0 && code.scan_code == 0)
-        return {KeyEvent::Kind::Key, code.char_code, scan_code};
-      return {KeyEvent::Kind::Key, code.char_code, code.scan_code};
+        return {KeyEvent::Kind::Key, code.char_code, scan_code, {}};
+      return {KeyEvent::Kind::Key, code.char_code, code.scan_code, {}};
     case keys::PcCode::Kind::Break:
       return KeyEvent::ctrl_break();
     case keys::PcCode::Kind::PressOnly:
@@ -268,7 +268,7 @@ void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
       if (key.alt_letter != 0 && lower_case(code_point) == key.alt_letter) {
         out.push_back(key.without_text);  // right Alt that types nothing of its own: Alt
       } else if (const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point)) {
-        out.push_back({KeyEvent::Kind::Key, *byte, key.scan_code});
+        out.push_back({KeyEvent::Kind::Key, *byte, key.scan_code, {}});
       } else {
         out.push_back(KeyEvent::press_only());
       }
