@@ -174,9 +174,9 @@ void TerminalMachine::wait_until(Cycles deadline) {
   }
 }
 
-bool TerminalMachine::read_input(std::int64_t now_ns) {
-  std::uint8_t buffer[4096];
-  const ssize_t count = read(input_fd_, buffer, sizeof buffer);
+bool TerminalMachine::read_input(std::int64_t now_ns, std::size_t most_bytes) {
+  std::uint8_t buffer[kReadBytes];
+  const ssize_t count = read(input_fd_, buffer, std::min(most_bytes, sizeof buffer));
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // In raw mode a read returns at least one byte; nothing at all means the terminal hung
   // up, and an error means it is gone.
