@@ -265,7 +265,7 @@ const std::vector<Case>& cases() {
       {"keypad *", ss3("j"), {chr('*')}},
       {"keypad 5, Num Lock off", csi("E"), {ext(76)}},
       {"SS3 keypad 5, Num Lock off", ss3("E"), {ext(76)}},
-      {"Shift+keypad 5, Num Lock off: the digit", csi("1;2E"), {chr('5')}},
+      {"Shift+keypad 5, Num Lock on: no digit", csi("1;2E"), {ext(76)}},
       {"Ctrl+keypad 5, Num Lock off", csi("1;5E"), {ext(143)}},
       {"Alt+keypad 5, Num Lock off: no code", csi("1;3E"), {kPressOnly}},
       {"Help: no PC key", csi("28~"), {kPressOnly}},

@@ -453,8 +453,14 @@ void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key
                                     std::vector<DecodedInput>& out) {
   const std::optional<PcKey> functional = keys::kitty_functional_key(key);
   if (held(mods, kAlt)) {
-    if (const std::optional<std::uint8_t> digit = keys::kitty_keypad_digit(key)) {
-      alt_keypad_.digit(*digit);
+    // Alt with the keypad's digits types a character by its number; its point is no
+    // digit and has no Alt code.
+    if (const std::optional<keys::KeypadPlace> place = keys::kitty_keypad_place(key)) {
+      if (place->digit) {
+        alt_keypad_.digit(*place->digit);
+      } else {
+        alt_keypad_.other_key();
+      }
       emit(kNoCode, out);
       return;
     }

@@ -76,9 +76,9 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::KeypadEnter,   chr(13),  chr(13),  chr(10),  ext(166)},
     {PcKey::KeypadEqual,   chr('='), chr('='), none,     none},
     {PcKey::KeypadComma,   chr(','), chr(','), none,     none},
-    // With Num Lock off the keypad's 5 has a scan code of its own, and Shift gives its
-    // digit back.
-    {PcKey::KeypadBegin,   ext(76),  chr('5'), ext(143), none},
+    // With Num Lock off the keypad's 5 has a scan code of its own. A reader that gets it
+    // with Shift (Num Lock on, Shift held) gets it as the PC does, not its digit.
+    {PcKey::KeypadBegin,   ext(76),  ext(76),  ext(143), none},
     // Ctrl+Scroll Lock and Ctrl+Pause are Ctrl+Break; every other press of them, of a
     // modifier alone or of a key the PC lacks has no code.
     {PcKey::ScrollLock,    none,     none,     brk,      none},
@@ -324,11 +324,12 @@ constexpr KittyRow kKittyKeys[] = {
 
 struct KittyKeypadRow {
   std::uint32_t number;
-  std::uint8_t digit;
+  std::uint8_t digit;  // kNoDigit for the point
 };
+constexpr std::uint8_t kNoDigit = 0xFF;
 
-// The keypad's places by kitty's numbers: its digits, and the cursor keys it sends there
-// with Num Lock off.
+// The keypad's places by kitty's numbers: its digits and point, and the cursor keys it
+// sends there with Num Lock off.
 // clang-format off
 constexpr KittyKeypadRow kKittyKeypadPlaces[] = {
     {57399, 0}, {57400, 1}, {57401, 2}, {57402, 3}, {57403, 4},
@@ -343,6 +344,8 @@ constexpr KittyKeypadRow kKittyKeypadPlaces[] = {
     {57423, 7},  // KP_HOME
     {57419, 8},  // KP_UP
     {57421, 9},  // KP_PAGE_UP
+    {57409, kNoDigit},  // KP_DECIMAL
+    {57426, kNoDigit},  // KP_DELETE
 };
 // clang-format on
 
@@ -445,11 +448,12 @@ std::optional<std::uint8_t> keypad_digit(PcKey key) {
                                    static_cast<std::uint8_t>(PcKey::Keypad0));
 }
 
-std::optional<std::uint8_t> kitty_keypad_digit(std::uint32_t number) {
+std::optional<KeypadPlace> kitty_keypad_place(std::uint32_t number) {
   const KittyKeypadRow* row = find_row(
       kKittyKeypadPlaces, [number](const KittyKeypadRow& r) { return r.number == number; });
   if (row == nullptr) return std::nullopt;
-  return row->digit;
+  if (row->digit == kNoDigit) return KeypadPlace{};
+  return KeypadPlace{row->digit};
 }
 
 bool kitty_alt_key(std::uint32_t number) {

@@ -112,9 +112,13 @@ std::optional<std::uint8_t> keypad_digit(PcKey key);
 // keys, and 27, 13, 9, 127 for Esc, Enter, Tab, Backspace). Nothing for the others:
 // F13 and above, media keys.
 std::optional<PcKey> kitty_functional_key(std::uint32_t number);
-// The digit of a kitty keypad key's place, whichever key Num Lock made of it (KP_7 and
-// KP_HOME are both 7); nothing for other numbers.
-std::optional<std::uint8_t> kitty_keypad_digit(std::uint32_t number);
+// A kitty number of the keypad's block of digits and its point, with the digit of its
+// place whichever key Num Lock made of it (KP_7 and KP_HOME are both 7; the point, KP_DECIMAL
+// or KP_DELETE, has none); nothing for other numbers.
+struct KeypadPlace {
+  std::optional<std::uint8_t> digit;
+};
+std::optional<KeypadPlace> kitty_keypad_place(std::uint32_t number);
 // Whether a kitty number is a left or right Alt key.
 bool kitty_alt_key(std::uint32_t number);
 

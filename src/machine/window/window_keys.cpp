@@ -208,8 +208,13 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
   if (row == nullptr) return;  // not a key of the PC's keyboard
   const keys::Modifiers mods = pc_modifiers(modifiers);
   if (row->role == Role::Keypad && held(modifiers, KMOD_ALT)) {
-    // Alt is looked at before Num Lock: the digit of the key's place, whichever it is.
-    alt_keypad_.digit(keys::keypad_digit(row->key).value_or(0));
+    // Alt is looked at before Num Lock: the digit of the key's place, whichever key Num
+    // Lock makes of it; the keypad's . is no digit and has no Alt code.
+    if (const std::optional<std::uint8_t> digit = keys::keypad_digit(row->key)) {
+      alt_keypad_.digit(*digit);
+    } else {
+      alt_keypad_.other_key();
+    }
     out.push_back(KeyEvent::press_only());
     return;
   }
