@@ -2,9 +2,10 @@
 // catch, it checks what must hold for every input:
 //  - after each read, a deadline, where there is one, falls after the read and no later
 //    than the Esc timeout after it; none is left after expire();
-//  - at most one decoded input per byte;
-//  - the input cut into reads 7 ms apart decodes exactly as the same bytes in one read:
-//    held bytes are given up only by expire(), never by the passing of time.
+//  - at most one decoded input per byte, none said to have arrived after its read;
+//  - the input cut into reads 7 ms apart decodes exactly as the same bytes in one read
+//    (when each arrived aside): held bytes are given up only by expire(), never by the
+//    passing of time.
 // The first byte chooses the terminal whose sequences are read (bit 0), whether bytes from
 // 0x80 on are UTF-8 or an 8-bit set's characters (bit 1) and the size of the reads (the
 // other bits).
@@ -40,16 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   psr::KeyDecoder in_reads(terminal, eight_bit);
   std::vector<psr::DecodedInput> out;
-  std::int64_t now_ms = 0;
+  std::int64_t now_ns = 0;
   for (std::size_t at = 0; at < bytes.size(); at += read_size) {
-    in_reads.feed(bytes.subspan(at, std::min(read_size, bytes.size() - at)), now_ms, out);
-    if (const auto deadline = in_reads.deadline_ms()) {
-      check(*deadline > now_ms && *deadline <= now_ms + psr::KeyDecoder::kEscTimeoutMs);
+    in_reads.feed(bytes.subspan(at, std::min(read_size, bytes.size() - at)), now_ns, out);
+    if (const auto deadline = in_reads.deadline_ns()) {
+      check(*deadline > now_ns && *deadline <= now_ns + psr::KeyDecoder::kEscTimeoutNs);
     }
-    now_ms += 7;
+    for (const psr::DecodedInput& input : out) check(input.first_byte_ns <= now_ns);
+    now_ns += 7'000'000;
   }
   in_reads.expire(out);
-  check(!in_reads.deadline_ms().has_value());
+  for (psr::DecodedInput& input : out) input.first_byte_ns = 0;
+  check(!in_reads.deadline_ns().has_value());
   check(out.size() <= bytes.size());
 
   psr::KeyDecoder whole(terminal, eight_bit);

@@ -32,7 +32,8 @@ bool enhanced_only(const KeyEvent& event) {
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
 void Keyboard::on_key_event(const KeyEvent& event) {
-  key_down_ = true;
+  // A key pressed before the flag was last cleared had raised it already then.
+  if (!event.pressed_at || *event.pressed_at >= key_down_cleared_at_) key_down_ = true;
   switch (event.kind) {
     case KeyEvent::Kind::Break:
       break_requested_ = true;
@@ -46,6 +47,11 @@ void Keyboard::on_key_event(const KeyEvent& event) {
       ++queue_count_;
       return;
   }
+}
+
+void Keyboard::clear_key_down() {
+  key_down_ = false;
+  key_down_cleared_at_ = machine_.now();
 }
 
 bool Keyboard::take_from_queue(QueuedKey& key) {

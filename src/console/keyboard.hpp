@@ -2,7 +2,8 @@
 // Keyboard: the keyboard event and the keyboard services as the program sees them.
 //
 // The machine calls on_key_event() for every key press (on the program's thread, inside
-// its waits): each press raises the key-down flag that ends a timed pause, Ctrl+Break
+// its waits): each press raises the key-down flag that ends a timed pause (a press the
+// machine hands over late counts at the instant it was made), Ctrl+Break
 // becomes the break request instead of a key, and every other key with a code is queued,
 // 15 at most as in the PC BIOS (further keys are dropped). key_waiting() and read_key()
 // never wait; wait_for_key() sleeps until a key is waiting.
@@ -42,7 +43,8 @@ class Keyboard final : public KeyboardHandler {
   void use_standard_functions(bool standard) { standard_functions_ = standard; }
 
   bool key_down() const { return key_down_; }
-  void clear_key_down() { key_down_ = false; }
+  // From now on only keys pressed from now on raise the flag, even those handed over late.
+  void clear_key_down();
   bool break_requested() const { return break_requested_; }
 
  private:
@@ -59,6 +61,7 @@ class Keyboard final : public KeyboardHandler {
   bool look_ahead_full_ = false;
   QueuedKey look_ahead_{};
   bool key_down_ = false;
+  Cycles key_down_cleared_at_ = 0;
   bool break_requested_ = false;
   bool standard_functions_ = false;
 };

@@ -50,7 +50,8 @@ class Machine {
 
   // Shows the display, then sleeps until a key event has been delivered or `deadline`
   // (machine time) has come. It may return early; callers re-check what they wait for.
-  // Never spins.
+  // Never spins. A key pressed before `deadline` has been delivered when it returns for
+  // the deadline, however late the machine could tell what it was.
   virtual void wait_until(Cycles deadline) = 0;
 
   // Timer channel 2 and the speaker. Machine time is the one clock: the tone queue runs

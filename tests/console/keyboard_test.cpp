@@ -29,8 +29,8 @@ TEST_F(KeyboardTest, KeysBecomeKeyTexts) {
       {KeyEvent::character(3), bytes({3})},
       {KeyEvent::extended(72), bytes({0, 72})},
       {KeyEvent::extended(133), bytes({0, 133})},
-      {{KeyEvent::Kind::Key, 0xE0, 0x48}, bytes({0, 0x48})},  // the separate cursor block
-      {KeyEvent::character(0xE0), bytes({0xE0})},             // alpha, typed as a character
+      {{KeyEvent::Kind::Key, 0xE0, 0x48, {}}, bytes({0, 0x48})},  // the separate cursor block
+      {KeyEvent::character(0xE0), bytes({0xE0})},                 // alpha, typed as a character
   };
   for (const auto& c : cases) {
     keyboard.on_key_event(c.event);
@@ -70,6 +70,19 @@ TEST_F(KeyboardTest, EveryPressSetsKeyDownButOnlyKeysQueue) {
   EXPECT_TRUE(keyboard.key_waiting());
   EXPECT_THROW(keyboard.read_key(), ProgramEnd);
   EXPECT_FALSE(keyboard.key_waiting()) << "the modifier and the break queued nothing";
+}
+
+TEST_F(KeyboardTest, AKeyHandedOverLateCountsWhenItWasPressed) {
+  machine.wait_until(1000);
+  keyboard.clear_key_down();
+  KeyEvent esc = KeyEvent::character(27);
+  esc.pressed_at = 999;  // before the flag was cleared: it had raised it then
+  keyboard.on_key_event(esc);
+  EXPECT_FALSE(keyboard.key_down());
+  EXPECT_EQ(keyboard.read_key(), bytes({27})) << "queued all the same";
+  esc.pressed_at = 1000;
+  keyboard.on_key_event(esc);
+  EXPECT_TRUE(keyboard.key_down());
 }
 
 TEST_F(KeyboardTest, BreakActsAtTheNextReadOfAWaitingKeyAndDiscardsAll) {

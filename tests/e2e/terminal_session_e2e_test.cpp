@@ -208,6 +208,25 @@ TEST(TerminalSession, AKeyReleasedAsTheProgramEndsNeverReachesTheShell) {
       << "popped once";
 }
 
+TEST(TerminalSession, WhatIsTypedAfterTheLastAnswerIsLeftForTheShell) {
+  SessionOptions options;
+  options.speaks_kitty_keyboard = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
+  session.hold_answers();
+  session.send("\x1b[110u");  // "n" pressed, as the kitty protocol reports it
+  ASSERT_TRUE(session.wait_until(
+      [&] { return session.output().find("\x1b[<u\x1b[c") != std::string::npos; }));
+  // In one write: the release still encoded under the flags, the answer to the question
+  // asked after the pop, and what the player types next, for the shell.
+  session.send("\x1b[110;1:3u\x1b[?62;22cls");
+  const std::optional<int> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+  EXPECT_EQ(session.unread_input(), "ls");
+}
+
 TEST(TerminalSession, ATerminalThatCannotPlaceItsCursorIsRefusedUntouched) {
   struct Case {
     const char* name;
@@ -216,7 +235,7 @@ TEST(TerminalSession, ATerminalThatCannotPlaceItsCursorIsRefusedUntouched) {
   };
   const std::vector<Case> cases = {
       {"TERM=dumb", "dumb",
-       "psr: a dumb terminal cannot show the game: it needs one that can place its cursor\r\n"},
+       "psr: a dumb terminal cannot show the game: it needs one that places its cursor\r\n"},
       {"TERM unset", std::nullopt,
        "psr: TERM is not set: the game needs a terminal that can place its cursor\r\n"},
       {"TERM empty", "",
@@ -232,6 +251,7 @@ TEST(TerminalSession, ATerminalThatCannotPlaceItsCursorIsRefusedUntouched) {
     ASSERT_TRUE(status);
     EXPECT_EQ(describe_status(*status), "exited 1");
     EXPECT_EQ(session.output(), c.said);
+    EXPECT_LT(c.said.size() - 2, 80u) << "one line of an 80-column terminal, not wrapped";
     EXPECT_TRUE(same_line_discipline(session.terminal_mode(), session.initial_mode()));
   }
 }

@@ -152,6 +152,47 @@ TEST(GameFlow, KeysTypedDuringTheOpeningTuneWaitForTheMenu) {
   expect_screen(machine, kFarewell, "the farewell");
 }
 
+// The first tone tick at which "Press a Key to Play" shows after a "Y" at one second: the
+// opening tune has nearly ended and the wait for a key has begun.
+Cycles press_a_key_shown_at() {
+  SimulatedMachine machine;
+  machine.type_at(1 * kSecond, "y");
+  Cycles shown_at = 0;
+  for (Cycles at = 1 * kSecond; at < kAfterTune; at += kCyclesPerToneTick) {
+    machine.look_at(at, [&machine, &shown_at, at] {
+      if (shown_at == 0 && machine.row_text(11).starts_with("       ... Press a Key")) {
+        shown_at = at;
+      }
+    });
+  }
+  machine.type_at(kAfterTune, "xq");
+  start_program(machine, test::plain_facts());
+  return shown_at;
+}
+
+// An Esc from a terminal is told from the start of a sequence only 50 ms after its byte
+// came. Pressed in the last moments of the tune, it came before the wait for a key began,
+// as on the PC: that wait goes on until the next key, and the Esc is the key read then.
+TEST(GameFlow, AnEscPressedAsTheTuneEndsButToldLaterDoesNotEndTheWaitForAKey) {
+  const Cycles shown_at = press_a_key_shown_at();
+  ASSERT_GT(shown_at, 1 * kSecond);
+  const Cycles pressed = shown_at - kCyclesPerToneTick;  // the tune still playing
+  const Cycles told = pressed + kSecond / 20;
+  SimulatedMachine machine;
+  machine.type_at(1 * kSecond, "y");
+  machine.press_decided_at(pressed, told, KeyEvent::character(27));
+  machine.look_at(told + kSecond, [&] {
+    EXPECT_EQ(machine.row_text(11).substr(0, 30), "       ... Press a Key to Play");
+  });
+  // This press ends the wait; the key read after it is the Esc, so "x" waits for the
+  // menu, which refuses it.
+  machine.type_at(told + 2 * kSecond, "x");
+  machine.look_at(told + 3 * kSecond, [&] { expect_screen(machine, kMenu, "the menu"); });
+  machine.type_at(told + 4 * kSecond, "q");
+  EXPECT_EQ(start_program(machine, test::plain_facts()), 0);
+  expect_screen(machine, kFarewell, "the farewell");
+}
+
 TEST(GameFlow, CtrlBreakDuringPressAKeyEndsAtTheMenusFirstPrint) {
   SimulatedMachine machine;
   machine.type_at(1 * kSecond, "y");

@@ -83,19 +83,26 @@ void SimulatedMachine::run_due_looks() {
   }
 }
 
+bool SimulatedMachine::key_pressed_before(Cycles instant) const {
+  return std::ranges::any_of(script_, [instant](const auto& scripted) {
+    return scripted.second.pressed_at && *scripted.second.pressed_at < instant;
+  });
+}
+
 void SimulatedMachine::wait_until(Cycles deadline) {
-  // Sleeps on, as the real wait does, until a key or the deadline.
+  // Sleeps on, as the real wait does, until a key or the deadline; at the deadline, on
+  // until every key pressed before it has been decided.
   for (;;) {
     run_due_looks();
     if (deliver_due_keys()) return;
-    Cycles next = deadline;
+    Cycles next = key_pressed_before(deadline) ? kForever : deadline;
     if (!script_.empty()) next = std::min(next, script_.begin()->first);
     if (!looks_.empty()) next = std::min(next, looks_.begin()->first);
     if (next == kForever) throw SimulationStalled("waiting for ever with nothing scripted");
     if (next > kTimeLimit) throw SimulationStalled("virtual time limit passed");
     now_ = std::max(now_, next);
     run_due_looks();
-    if (deliver_due_keys() || now_ >= deadline) return;
+    if (deliver_due_keys() || (now_ >= deadline && !key_pressed_before(deadline))) return;
   }
 }
 

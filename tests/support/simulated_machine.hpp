@@ -39,6 +39,12 @@ class SimulatedMachine final : public Machine, public Speaker {
     start_since_midnight_ = ticks_since_midnight * kCyclesPerTimerTick + phase;
   }
   void press_at(Cycles at, KeyEvent event) { script_.emplace(at, event); }
+  // A key pressed at `pressed` that the machine could tell only at `decided`, as a lone
+  // Esc from a terminal.
+  void press_decided_at(Cycles pressed, Cycles decided, KeyEvent event) {
+    event.pressed_at = pressed;
+    script_.emplace(decided, event);
+  }
   // Each character of `keys` as an ordinary key, `gap` apart from `at` on.
   void type_at(Cycles at, std::string_view keys, Cycles gap = kCyclesPerSecond / 10);
   // Runs `look` when virtual time reaches `at` inside a wait (before the keys of that
@@ -74,6 +80,7 @@ class SimulatedMachine final : public Machine, public Speaker {
 
  private:
   bool deliver_due_keys();
+  bool key_pressed_before(Cycles instant) const;
   void run_due_looks();
 
   Cycles now_ = 0;

@@ -71,16 +71,29 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Feeds the chunks one read after another, then lets the Esc timeout pass.
+constexpr std::int64_t ms(std::int64_t count) {
+  return count * 1'000'000;
+}
+
+// Feeds the chunks one read after another, then lets the Esc timeout pass. When each key
+// arrived is left out, for the tests of that below.
 Inputs decode(const std::vector<std::string>& chunks,
               keys::TerminalKeys terminal = keys::TerminalKeys::Xterm,
               std::optional<KeyDecoder::EightBitCharacters> eight_bit = std::nullopt) {
   KeyDecoder decoder(terminal, eight_bit);
   Inputs out;
-  std::int64_t now_ms = 0;
-  for (const std::string& chunk : chunks) decoder.feed(as_bytes(chunk), now_ms++, out);
+  std::int64_t now_ns = 0;
+  for (const std::string& chunk : chunks) decoder.feed(as_bytes(chunk), now_ns++, out);
   decoder.expire(out);
+  for (DecodedInput& input : out) input.first_byte_ns = 0;
   return out;
+}
+
+// When each key's first byte was read, in milliseconds.
+std::vector<std::int64_t> arrivals(const Inputs& inputs) {
+  std::vector<std::int64_t> result;
+  for (const DecodedInput& input : inputs) result.push_back(input.first_byte_ns / ms(1));
+  return result;
 }
 
 struct Case {
@@ -252,7 +265,7 @@ const std::vector<Case>& cases() {
       {"keypad *", ss3("j"), {chr('*')}},
       {"keypad 5, Num Lock off", csi("E"), {ext(76)}},
       {"SS3 keypad 5, Num Lock off", ss3("E"), {ext(76)}},
-      {"Shift+keypad 5, Num Lock off: the digit", csi("1;2E"), {chr('5')}},
+      {"Shift+keypad 5, Num Lock on: no digit", csi("1;2E"), {ext(76)}},
       {"Ctrl+keypad 5, Num Lock off", csi("1;5E"), {ext(143)}},
       {"Alt+keypad 5, Num Lock off: no code", csi("1;3E"), {kPressOnly}},
       {"Help: no PC key", csi("28~"), {kPressOnly}},
@@ -376,7 +389,7 @@ const std::vector<Case>& cases() {
       {"kitty keypad 0", csi("57399u"), {chr('0')}},
       {"kitty keypad 9", csi("57408u"), {chr('9')}},
       {"kitty keypad Ctrl+5, Num Lock on", csi("57404;5u"), {ext(143)}},
-      {"kitty keypad Ctrl+4 has no code", csi("57403;5u"), {kPressOnly}},
+      {"kitty keypad Ctrl+4, Num Lock on: Ctrl looked at first", csi("57403;5u"), {ext(115)}},
       {"kitty keypad +", csi("57413u"), {chr('+')}},
       {"kitty keypad Enter", csi("57414u"), {chr(13)}},
       {"kitty keypad Left", csi("57417u"), {ext(75)}},
@@ -516,40 +529,51 @@ TEST(KeyDecoderTest, AllCasesInOneStreamDecodeAsTheirSum) {
 TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   KeyDecoder decoder;
   Inputs out;
-  EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
-  decoder.feed(as_bytes("\x1b"), 1000, out);
+  EXPECT_EQ(decoder.deadline_ns(), std::nullopt);
+  decoder.feed(as_bytes("\x1b"), ms(1000), out);
   EXPECT_EQ(out, Inputs{});
-  ASSERT_TRUE(decoder.deadline_ms().has_value());
-  EXPECT_GT(*decoder.deadline_ms(), 1000);
-  EXPECT_LE(*decoder.deadline_ms(), 1000 + 50);
+  ASSERT_TRUE(decoder.deadline_ns().has_value());
+  EXPECT_GT(*decoder.deadline_ns(), ms(1000));
+  EXPECT_LE(*decoder.deadline_ns(), ms(1000 + 50));
+  EXPECT_EQ(decoder.held_since_ns(), ms(1000));
   decoder.expire(out);
-  EXPECT_EQ(out, Inputs{chr(27)});
-  EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.at(0).key, KeyEvent::character(27));
+  EXPECT_EQ(decoder.deadline_ns(), std::nullopt);
+  EXPECT_EQ(decoder.held_since_ns(), std::nullopt);
   // After the timeout the next bytes start afresh.
-  out.clear();
-  decoder.feed(as_bytes("x"), 1100, out);
-  EXPECT_EQ(out, Inputs{chr('x')});
+  decoder.feed(as_bytes("x"), ms(1100), out);
+  EXPECT_EQ(out.at(1).key, KeyEvent::character('x'));
+  // Each key arrived when its first byte did, the Esc too, which was told only later.
+  EXPECT_EQ(arrivals(out), (std::vector<std::int64_t>{1000, 1100}));
 }
 
 TEST(KeyDecoderTest, EscThenKeyWithinTheTimeoutIsAlt) {
   KeyDecoder decoder;
   Inputs out;
   decoder.feed(as_bytes("\x1b"), 0, out);
-  decoder.feed(as_bytes("x"), 30, out);
-  EXPECT_EQ(out, Inputs{ext(45)});
-  EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
+  decoder.feed(as_bytes("x"), ms(30), out);
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.at(0).key, KeyEvent::extended(45));
+  EXPECT_EQ(arrivals(out), std::vector<std::int64_t>{0});
+  EXPECT_EQ(decoder.deadline_ns(), std::nullopt);
 }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsWaitsFromItsLastByte) {
   KeyDecoder decoder;
   Inputs out;
-  decoder.feed(as_bytes("\x1b["), 0, out);
-  EXPECT_EQ(decoder.deadline_ms(), 50);
-  decoder.feed(as_bytes("1;5"), 20, out);
-  EXPECT_EQ(decoder.deadline_ms(), 70);
-  decoder.feed(as_bytes("A"), 40, out);
-  EXPECT_EQ(out, Inputs{ext(141)});
-  EXPECT_EQ(decoder.deadline_ms(), std::nullopt);
+  decoder.feed(as_bytes("\x1b["), ms(10), out);
+  EXPECT_EQ(decoder.deadline_ns(), ms(60));
+  decoder.feed(as_bytes("1;5"), ms(20), out);
+  EXPECT_EQ(decoder.deadline_ns(), ms(70));
+  EXPECT_EQ(decoder.held_since_ns(), ms(10));
+  // The key ends in this read and a lone Esc begins in it.
+  decoder.feed(as_bytes("A" + esc("")), ms(40), out);
+  decoder.expire(out);
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_EQ(out.at(0).key, KeyEvent::extended(141));
+  EXPECT_EQ(out.at(1).key, KeyEvent::character(27));
+  EXPECT_EQ(arrivals(out), (std::vector<std::int64_t>{10, 40}));
 }
 
 TEST(KeyDecoderTest, OverlongSequencesAreConsumedWholeAndDropped) {
@@ -573,11 +597,12 @@ TEST(KeyDecoderTest, AnUnterminatedControlStringEndsAtTheTimeout) {
   KeyDecoder decoder;
   Inputs out;
   decoder.feed(as_bytes("\x1b]11;rgb:"), 0, out);
-  decoder.feed(as_bytes("0000/"), 20, out);
-  EXPECT_EQ(decoder.deadline_ms(), 70);
+  decoder.feed(as_bytes("0000/"), ms(20), out);
+  EXPECT_EQ(decoder.deadline_ns(), ms(70));
   decoder.expire(out);
-  decoder.feed(as_bytes("p"), 100, out);
-  EXPECT_EQ(out, Inputs{chr('p')});
+  decoder.feed(as_bytes("p"), ms(100), out);
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.at(0).key, KeyEvent::character('p'));
 }
 
 TEST(KeyDecoderTest, TerminalsThatDisagreeAreReadByTerm) {
@@ -603,6 +628,22 @@ TEST(KeyDecoderTest, TerminalsThatDisagreeAreReadByTerm) {
       {"rxvt-unicode", csi("25~"), {ext(86)}},
       {"xterm", csi("25~"), {ext(86)}},
       {"rxvt-unicode", csi("E"), {ext(76)}},
+      // st sends its editing keys as editing controls; elsewhere CSI P is F1.
+      {"st-256color", csi("P"), {ext(83)}},        // Delete
+      {"st", csi("4h"), {ext(82)}},                // Insert
+      {"st-256color", csi("4l"), {ext(82)}},       // Shift+Insert
+      {"st-256color", csi("L"), {ext(146)}},       // Ctrl+Insert
+      {"st-256color", csi("M"), {ext(147)}},       // Ctrl+Delete
+      {"st-256color", csi("2K"), {ext(83)}},       // Shift+Delete
+      {"st-256color", csi("2J"), {ext(71)}},       // Shift+Home
+      {"st-256color", csi("J"), {ext(117)}},       // Ctrl+End
+      {"st-256color", csi("K"), {ext(79)}},        // Shift+End
+      {"st-256color", esc(csi("P")), {ext(163)}},  // Alt+Delete
+      {"st-256color", csi("1;2P"), {ext(84)}},     // Shift+F1 as every terminal sends it
+      {"st-256color", csi("3~"), {ext(83)}},       // Delete in keypad application mode
+      {"xterm", csi("P"), {ext(59)}},
+      {"xterm", csi("4h"), {}},
+      {"stterm", csi("P"), {ext(59)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.bytes.substr(1));
@@ -655,7 +696,7 @@ TEST(KeyDecoderTest, RandomBytesNeverBreakIt) {
   constexpr std::string_view kAlphabet = "\x1b[O;:?0123456789uA~$^@c\xc3\xa4\xe2\x82";
   Lcg random;
   KeyDecoder decoder;
-  std::int64_t now_ms = 0;
+  std::int64_t now_ns = 0;
   std::size_t total_bytes = 0;
   std::size_t total_inputs = 0;
   for (int read = 0; read < 20000; ++read) {
@@ -665,24 +706,27 @@ TEST(KeyDecoderTest, RandomBytesNeverBreakIt) {
       b = (r & 1) ? kAlphabet[(r >> 1) % kAlphabet.size()] : static_cast<char>(r >> 8);
     }
     Inputs out;
-    decoder.feed(as_bytes(bytes), now_ms, out);
+    decoder.feed(as_bytes(bytes), now_ns, out);
     total_bytes += bytes.size();
     total_inputs += out.size();
-    if (const auto deadline = decoder.deadline_ms()) {
-      ASSERT_LE(*deadline, now_ms + KeyDecoder::kEscTimeoutMs);
+    if (const auto deadline = decoder.deadline_ns()) {
+      ASSERT_LE(*deadline, now_ns + KeyDecoder::kEscTimeoutNs);
+      ASSERT_LE(*decoder.held_since_ns(), now_ns);
       if (random.next() % 4 == 0) {
         decoder.expire(out);
-        ASSERT_EQ(decoder.deadline_ms(), std::nullopt);
+        ASSERT_EQ(decoder.deadline_ns(), std::nullopt);
       }
     }
-    now_ms += random.next() % 100;
+    for (const DecodedInput& input : out) ASSERT_LE(input.first_byte_ns, now_ns);
+    now_ns += ms(random.next() % 100);
   }
   EXPECT_LE(total_inputs, total_bytes);
   // Whatever came before, after the timeout it decodes afresh.
   Inputs out;
   decoder.expire(out);
   out.clear();
-  decoder.feed(as_bytes("a" + csi("A")), now_ms, out);
+  decoder.feed(as_bytes("a" + csi("A")), now_ns, out);
+  for (DecodedInput& input : out) input.first_byte_ns = 0;
   EXPECT_EQ(out, (Inputs{chr('a'), ext(72)}));
 }
 

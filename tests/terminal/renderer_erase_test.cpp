@@ -82,14 +82,18 @@ TEST(RendererErase, BlanksAreErasedWhereThatCostsLess) {
   }
 }
 
-TEST(RendererErase, FullFrameStartsWithOneEraseInTheCommonestBlank) {
+TEST(RendererErase, FullFrameStartsErasingEachRowInTheCommonestBlank) {
   VideoMemory frame = filled(0x3F);
   print_at(frame, 4, 7, "Hi");
   frame.at(0, 0) = {' ', 0x07};
   Renderer renderer(kErasing);
-  EXPECT_EQ(renderer.render(frame, {}),
-            "\x1b[?2026h\x1b[?25l\x1b[H\x1b[0;97;46m\x1b[J\x1b[37;40m \x1b[5;8H\x1b[97;46mHi\x1b[m"
-            "\x1b[?2026l");
+  // Row by row, never the display from its first cell: tmux and GNU screen would copy
+  // that into their scrollback.
+  std::string rows = "\x1b[H\x1b[0;97;46m\x1b[K";
+  for (int row = 2; row <= 25; ++row) rows += "\x1b[" + std::to_string(row) + "H\x1b[K";
+  EXPECT_EQ(renderer.render(frame, {}), "\x1b[?2026h\x1b[?25l" + rows +
+                                            "\x1b[H\x1b[37;40m \x1b[5;8H\x1b[97;46mHi\x1b[m"
+                                            "\x1b[?2026l");
   // Where erasing would lose the colour, a full frame writes every cell and erases nothing.
   Renderer writing(kWriting);
   const std::string written = writing.render(frame, {});

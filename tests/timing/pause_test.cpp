@@ -151,6 +151,33 @@ TEST(Pause, RefusesDurationsOutsideOneDayAndLeavesTheKeyDownFlag) {
   }
 }
 
+// A lone Esc from a terminal is told from the start of a sequence only 50 ms after its
+// byte came; it counts from when it came, on either side of the pause's start.
+TEST(Pause, AnEscToldLateCountsFromWhenItsByteCame) {
+  constexpr Cycles kEscTimeout = kSecond / 20;
+  const KeyEvent esc = KeyEvent::character(27);
+  const struct {
+    const char* name;
+    Cycles pressed;  // this long after the pause's start, or before it
+    bool before_start;
+    Cycles lasts;
+  } cases[] = {
+      // Pressed before boundary 5 and told after it: the pause ends at boundary 5, which
+      // is reached only once the key is told.
+      {"during the pause, just before a boundary", 5 * kTick - 100, false,
+       5 * kTick - 100 + kEscTimeout},
+      {"before the pause, told after its start: it does not end it", 1000, true, 36 * kTick},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PauseBench bench(0);
+    const Cycles pressed = c.before_start ? kPauseStart - c.pressed : kPauseStart + c.pressed;
+    bench.simulated.press_decided_at(pressed, pressed + kEscTimeout, esc);
+    EXPECT_EQ(bench.run_pause(2.0), c.lasts);
+    EXPECT_EQ(bench.keys_left(), std::vector<KeyText>{"\x1b"});
+  }
+}
+
 // A pause sleeps from tick boundary to tick boundary: one wake-up a tick, none between.
 TEST(Pause, WakesOnceATick) {
   for (Cycles phase : {Cycles{0}, kTick - 1}) {

@@ -38,7 +38,7 @@ std::vector<KeyEvent> translate(const std::vector<Input>& inputs) {
 }
 
 KeyEvent key(std::uint8_t char_code, std::uint8_t scan_code) {
-  return {KeyEvent::Kind::Key, char_code, scan_code};
+  return {KeyEvent::Kind::Key, char_code, scan_code, {}};
 }
 constexpr KeyEvent kDown = KeyEvent::press_only();
 constexpr KeyEvent kBreak = KeyEvent::ctrl_break();

@@ -15,6 +15,7 @@ namespace {
 struct termios g_saved_mode {};
 int g_saved_fd = -1;
 std::atomic<bool> g_saved_valid{false};
+std::atomic<bool> g_discard_unread_input{true};
 
 int set_mode(int fd, int when, const struct termios& mode) noexcept {
   int result;
@@ -50,6 +51,7 @@ bool take_raw_mode(int fd) noexcept {
 
 bool reapply_raw_mode() noexcept {
   if (!g_saved_valid.load()) return false;
+  g_discard_unread_input.store(true);
   return set_mode(g_saved_fd, TCSANOW, raw_from(g_saved_mode)) == 0;
 }
 
@@ -60,8 +62,12 @@ void leave_raw_mode() noexcept {
   // reading never lets happen. Output is processed alike in both modes, so nothing
   // written before depends on the moment of the change.
   set_mode(g_saved_fd, TCSANOW, g_saved_mode);
-  tcflush(g_saved_fd, TCIFLUSH);
+  if (g_discard_unread_input.load()) tcflush(g_saved_fd, TCIFLUSH);
   errno = saved_errno;
+}
+
+void keep_unread_input_on_leave() noexcept {
+  g_discard_unread_input.store(false);
 }
 
 std::optional<TerminalSize> window_size(int fd) noexcept {

@@ -27,6 +27,9 @@ bool reapply_raw_mode() noexcept;
 // to queries must not reach the shell), without waiting for output to drain. Does nothing
 // when raw mode was never entered. Async-signal-safe.
 void leave_raw_mode() noexcept;
+// The next leave_raw_mode() keeps the input not yet read: every answer awaited has been
+// read, so what follows was typed for the shell. Until raw mode is entered again.
+void keep_unread_input_on_leave() noexcept;
 
 // The terminal's size in cells; nothing when the terminal does not tell.
 std::optional<TerminalSize> window_size(int fd) noexcept;

@@ -85,16 +85,22 @@ std::optional<ModifierField> modifier_field(std::uint32_t value, std::uint32_t e
 
 }  // namespace
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns,
                       std::vector<DecodedInput>& out) {
   if (bytes.empty()) return;
+  feed_ns_ = now_ns;
   for (const std::uint8_t byte : bytes) step(byte, out);
-  last_byte_ms_ = now_ms;
+  last_byte_ns_ = now_ns;
 }
 
-std::optional<std::int64_t> KeyDecoder::deadline_ms() const {
+std::optional<std::int64_t> KeyDecoder::deadline_ns() const {
   if (state_ == State::Ground) return std::nullopt;
-  return last_byte_ms_ + kEscTimeoutMs;
+  return last_byte_ns_ + kEscTimeoutNs;
+}
+
+std::optional<std::int64_t> KeyDecoder::held_since_ns() const {
+  if (state_ == State::Ground) return std::nullopt;
+  return key_start_ns_;
 }
 
 void KeyDecoder::expire(std::vector<DecodedInput>& out) {
@@ -133,6 +139,7 @@ void KeyDecoder::step(std::uint8_t byte, std::vector<DecodedInput>& out) {
 bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
   switch (state_) {
     case State::Ground:
+      key_start_ns_ = feed_ns_;  // every key begins here
       if (byte == kEsc) {
         state_ = State::Escape;
       } else if (byte < 0x20 || byte == 0x7F) {
@@ -270,6 +277,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       }
       // The ESC starts something else, which cut the string short.
       resolve_empty_string(out);
+      key_start_ns_ = feed_ns_;
       state_ = State::Escape;
       return consume(byte, out);
   }
@@ -396,7 +404,14 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
     // kitty: CSI key[:shifted[:base layout]] [; mods[:event]] [; text code points] u.
     if (p.field_count > 3 || p.value_counts[0] > 3) return;
     const std::optional<ModifierField> field = modifiers_at(1);
-    if (!field || !field->press) return;
+    if (!field) return;
+    if (!field->press) {
+      // Alt let go ends a character typed by its number on the keypad.
+      if (keys::kitty_alt_key(p.value(0, 0))) {
+        if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) emit(*typed, out);
+      }
+      return;
+    }
     // Absent text (an empty field) reads as zeros.
     std::span<const std::uint32_t> text(p.values[2].data(),
                                         p.field_count == 3 ? p.value_counts[2] : 0u);
@@ -417,6 +432,12 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
   }
 
   if (p.field_count > 2 || p.value_counts[0] > 1) return;
+  if (p.field_count <= 1) {
+    if (const auto key = keys::editing_control_key(terminal_, p.value(0), final_char)) {
+      emit(keys::pc_code(key->key, static_cast<Modifiers>(alt_prefix | key->implied)), out);
+      return;
+    }
+  }
   if (const auto key = keys::numbered_key(terminal_, p.value(0), final_char)) {
     legacy(*key, 1);
     return;
@@ -430,7 +451,22 @@ void KeyDecoder::dispatch_keys(std::uint8_t final_byte, std::vector<DecodedInput
 void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key, Modifiers mods,
                                     std::span<const std::uint32_t> text,
                                     std::vector<DecodedInput>& out) {
-  if (const auto functional = keys::kitty_functional_key(key)) {
+  const std::optional<PcKey> functional = keys::kitty_functional_key(key);
+  if (held(mods, kAlt)) {
+    // Alt with the keypad's digits types a character by its number; its point is no
+    // digit and has no Alt code.
+    if (const std::optional<keys::KeypadPlace> place = keys::kitty_keypad_place(key)) {
+      if (place->digit) {
+        alt_keypad_.digit(*place->digit);
+      } else {
+        alt_keypad_.other_key();
+      }
+      emit(kNoCode, out);
+      return;
+    }
+  }
+  if (functional != PcKey::ModifierKey) alt_keypad_.other_key();
+  if (functional) {
     emit(keys::pc_code(*functional, mods), out);
     return;
   }
@@ -488,16 +524,19 @@ void KeyDecoder::resolve_empty_string(std::vector<DecodedInput>& out) const {
 void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
   switch (code.kind) {
     case PcCode::Kind::Key:
-      out.push_back(
-          {DecodedInput::Kind::Key, KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code}});
+      emit(KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code, {}}, out);
       return;
     case PcCode::Kind::PressOnly:
-      out.push_back({DecodedInput::Kind::Key, KeyEvent::press_only()});
+      emit(KeyEvent::press_only(), out);
       return;
     case PcCode::Kind::Break:
-      out.push_back({DecodedInput::Kind::Key, KeyEvent::ctrl_break()});
+      emit(KeyEvent::ctrl_break(), out);
       return;
   }
+}
+
+void KeyDecoder::emit(const KeyEvent& key, std::vector<DecodedInput>& out) const {
+  out.push_back({DecodedInput::Kind::Key, key, {}, key_start_ns_});
 }
 
 }  // namespace psr

@@ -2,16 +2,16 @@
 // KeyDecoder: terminal input bytes -> PC key events, incrementally.
 //
 // Pure: it reads no clock and no device. The caller feeds the bytes as they are read,
-// with the time they were read in milliseconds of any monotonic clock, and asks for the
+// with the time they were read in nanoseconds of any monotonic clock, and asks for the
 // deadline by which a pending incomplete sequence (a lone Esc, above all) must be
-// resolved; at that deadline it calls expire(). A sequence split across reads decodes as
-// if read whole. An unknown sequence is dropped whole, and so is a control string (OSC,
-// DCS, SOS, PM, APC: a terminal's answer meant for another program, say), which is no key
-// at all. A key the PC has no code for is still a press. feed() never gives held bytes up by
-// itself, whatever the time: bytes that waited in the terminal while the caller was busy
-// still complete their sequence. An Esc that a key follows before expire() is Alt with
-// that key, as terminals send Alt. All state is fixed-size: no input, however long or
-// malformed, makes it grow.
+// resolved; at that deadline it calls expire(). Each key comes with the time its first
+// byte was read, however much later it could be told apart. A sequence split across reads decodes
+// as if read whole. An unknown sequence is dropped whole, and so is a control string (OSC, DCS,
+// SOS, PM, APC: a terminal's answer meant for another program, say), which is no key at all. A key
+// the PC has no code for is still a press. feed() never gives held bytes up by itself, whatever the
+// time: bytes that waited in the terminal while the caller was busy still complete their sequence.
+// An Esc that a key follows before expire() is Alt with that key, as terminals send Alt. All state
+// is fixed-size: no input, however long or malformed, makes it grow.
 //
 // Besides keys it recognises the terminal's answers to the terminal machine's queries,
 // which arrive in the same byte stream (see terminal_answers.hpp).
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
+#include "machine/terminal/alt_keypad_entry.hpp"
 #include "machine/terminal/key_table.hpp"
 
 namespace psr {
@@ -43,13 +44,14 @@ struct DecodedInput {
   Kind kind = Kind::Key;
   KeyEvent key{};
   Report report{};
+  std::int64_t first_byte_ns = 0;  // when the read that brought its first byte came
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
 class KeyDecoder {
  public:
   // How long a lone Esc (or another incomplete sequence) waits for its next byte.
-  static constexpr std::int64_t kEscTimeoutMs = 50;
+  static constexpr std::int64_t kEscTimeoutNs = 50'000'000;
   // The longest control string consumed: longer than any answer a terminal gives to a
   // query other than clipboard contents. Past it the string is taken for broken, and what
   // follows is read as keys again.
@@ -67,10 +69,12 @@ class KeyDecoder {
       : terminal_(terminal), eight_bit_(eight_bit) {}
 
   // Decodes `bytes`, appending what they complete to `out`.
-  void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms,
+  void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns,
             std::vector<DecodedInput>& out);
   // When the bytes held so far must be given up waiting for more; nothing when none held.
-  std::optional<std::int64_t> deadline_ms() const;
+  std::optional<std::int64_t> deadline_ns() const;
+  // When the first of the bytes held so far was read; nothing when none held.
+  std::optional<std::int64_t> held_since_ns() const;
   // Resolves what is held as if no more bytes were coming (a lone Esc becomes the Esc
   // key, a bare Esc prefix followed by nothing is Esc).
   void expire(std::vector<DecodedInput>& out);
@@ -120,11 +124,14 @@ class KeyDecoder {
   void resolve_introducer(std::vector<DecodedInput>& out);
   void resolve_empty_string(std::vector<DecodedInput>& out) const;
   void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
+  void emit(const KeyEvent& key, std::vector<DecodedInput>& out) const;
 
   keys::TerminalKeys terminal_;
   std::optional<EightBitCharacters> eight_bit_;
   State state_ = State::Ground;
-  std::int64_t last_byte_ms_ = 0;  // when the bytes held so far were last added to
+  std::int64_t feed_ns_ = 0;       // when the bytes being decoded were read
+  std::int64_t last_byte_ns_ = 0;  // when the bytes held so far were last added to
+  std::int64_t key_start_ns_ = 0;  // when the first byte of the key being read was read
 
   // The sequence being read (state Introducer, Body, LinuxFunctionKey).
   bool ss3_ = false;                 // SS3, else CSI
@@ -146,6 +153,8 @@ class KeyDecoder {
   std::uint16_t string_bytes_ = 0;      // read so far, its terminator not counted
 
   bool cursor_position_awaited_ = false;
+  // Keypad digits typed with Alt held, as kitty's key events and releases report them.
+  AltKeypadEntry alt_keypad_;
 };
 
 }  // namespace psr

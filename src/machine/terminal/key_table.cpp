@@ -54,19 +54,21 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::Backspace,     chr(8),   chr(8),   chr(127), ext(14)},
     {PcKey::Tab,           chr(9),   ext(15),  ext(148), ext(165)},
     {PcKey::Enter,         chr(13),  chr(13),  chr(10),  ext(28)},
-    // The keypad with Num Lock on (its cursor keys are the rows above). Alt with a digit
-    // composes a character code on the PC, which a terminal cannot reproduce.
-    {PcKey::Keypad0,       chr('0'), chr('0'), none,     none},
-    {PcKey::Keypad1,       chr('1'), chr('1'), none,     none},
-    {PcKey::Keypad2,       chr('2'), chr('2'), none,     none},
-    {PcKey::Keypad3,       chr('3'), chr('3'), none,     none},
-    {PcKey::Keypad4,       chr('4'), chr('4'), none,     none},
+    // The keypad with Num Lock on (its cursor keys are the rows above). Ctrl is looked at
+    // before Num Lock, so Ctrl with a digit gives the Ctrl code of the cursor key it
+    // shares. Alt with a digit gives nothing of its own: the digits typed while Alt is held
+    // make a character code when it is let go, which only a reader of key releases sees.
+    {PcKey::Keypad0,       chr('0'), chr('0'), ext(146), none},
+    {PcKey::Keypad1,       chr('1'), chr('1'), ext(117), none},
+    {PcKey::Keypad2,       chr('2'), chr('2'), ext(145), none},
+    {PcKey::Keypad3,       chr('3'), chr('3'), ext(118), none},
+    {PcKey::Keypad4,       chr('4'), chr('4'), ext(115), none},
     {PcKey::Keypad5,       chr('5'), chr('5'), ext(143), none},
-    {PcKey::Keypad6,       chr('6'), chr('6'), none,     none},
-    {PcKey::Keypad7,       chr('7'), chr('7'), none,     none},
-    {PcKey::Keypad8,       chr('8'), chr('8'), none,     none},
-    {PcKey::Keypad9,       chr('9'), chr('9'), none,     none},
-    {PcKey::KeypadPoint,   chr('.'), chr('.'), none,     none},
+    {PcKey::Keypad6,       chr('6'), chr('6'), ext(116), none},
+    {PcKey::Keypad7,       chr('7'), chr('7'), ext(119), none},
+    {PcKey::Keypad8,       chr('8'), chr('8'), ext(141), none},
+    {PcKey::Keypad9,       chr('9'), chr('9'), ext(132), none},
+    {PcKey::KeypadPoint,   chr('.'), chr('.'), ext(147), none},
     {PcKey::KeypadSlash,   chr('/'), chr('/'), ext(149), ext(164)},
     {PcKey::KeypadStar,    chr('*'), chr('*'), ext(150), ext(55)},
     {PcKey::KeypadMinus,   chr('-'), chr('-'), ext(142), ext(74)},
@@ -74,9 +76,9 @@ constexpr PcKeyRow kPcKeys[] = {
     {PcKey::KeypadEnter,   chr(13),  chr(13),  chr(10),  ext(166)},
     {PcKey::KeypadEqual,   chr('='), chr('='), none,     none},
     {PcKey::KeypadComma,   chr(','), chr(','), none,     none},
-    // With Num Lock off the keypad's 5 has a scan code of its own, and Shift gives its
-    // digit back.
-    {PcKey::KeypadBegin,   ext(76),  chr('5'), ext(143), none},
+    // With Num Lock off the keypad's 5 has a scan code of its own. A reader that gets it
+    // with Shift (Num Lock on, Shift held) gets it as the PC does, not its digit.
+    {PcKey::KeypadBegin,   ext(76),  ext(76),  ext(143), none},
     // Ctrl+Scroll Lock and Ctrl+Pause are Ctrl+Break; every other press of them, of a
     // modifier alone or of a key the PC lacks has no code.
     {PcKey::ScrollLock,    none,     none,     brk,      none},
@@ -249,6 +251,26 @@ constexpr TerminalNumberedRow kTerminalNumberedKeys[] = {
 };
 // clang-format on
 
+struct EditingControlRow {
+  std::uint16_t number;  // 0: none given
+  char final_byte;
+  PcKey key;
+  Modifiers implied;
+};
+
+// st sends these while the keypad is in its normal mode, which the program leaves it in:
+// the editing controls a VT100 program would send for the key (delete character, insert
+// mode on and off, insert and delete line, erase line and display).
+// clang-format off
+constexpr EditingControlRow kStEditingControls[] = {
+    {0, 'P', PcKey::Delete, 0},      {0, 'M', PcKey::Delete, kCtrl},
+    {2, 'K', PcKey::Delete, kShift}, {4, 'h', PcKey::Insert, 0},
+    {4, 'l', PcKey::Insert, kShift}, {0, 'L', PcKey::Insert, kCtrl},
+    {2, 'J', PcKey::Home,   kShift}, {0, 'J', PcKey::End,    kCtrl},
+    {0, 'K', PcKey::End,    kShift},
+};
+// clang-format on
+
 // The terminals, by the start of TERM, that read like rxvt: rxvt and its descendants,
 // the Linux console, PuTTY and Cygwin's console, and GNU screen inside rxvt or the Linux
 // console (screen passes their keys through as they come). All others read like xterm.
@@ -300,6 +322,36 @@ constexpr KittyRow kKittyKeys[] = {
 };
 // clang-format on
 
+struct KittyKeypadRow {
+  std::uint32_t number;
+  std::uint8_t digit;  // kNoDigit for the point
+};
+constexpr std::uint8_t kNoDigit = 0xFF;
+
+// The keypad's places by kitty's numbers: its digits and point, and the cursor keys it
+// sends there with Num Lock off.
+// clang-format off
+constexpr KittyKeypadRow kKittyKeypadPlaces[] = {
+    {57399, 0}, {57400, 1}, {57401, 2}, {57402, 3}, {57403, 4},
+    {57404, 5}, {57405, 6}, {57406, 7}, {57407, 8}, {57408, 9},
+    {57425, 0},  // KP_INSERT
+    {57424, 1},  // KP_END
+    {57420, 2},  // KP_DOWN
+    {57422, 3},  // KP_PAGE_DOWN
+    {57417, 4},  // KP_LEFT
+    {57427, 5},  // KP_BEGIN
+    {57418, 6},  // KP_RIGHT
+    {57423, 7},  // KP_HOME
+    {57419, 8},  // KP_UP
+    {57421, 9},  // KP_PAGE_UP
+    {57409, kNoDigit},  // KP_DECIMAL
+    {57426, kNoDigit},  // KP_DELETE
+};
+// clang-format on
+
+constexpr std::uint32_t kKittyLeftAlt = 57443;
+constexpr std::uint32_t kKittyRightAlt = 57449;
+
 template <typename Row, std::size_t N, typename Match>
 const Row* find_row(const Row (&rows)[N], Match match) {
   const Row* it = std::find_if(std::begin(rows), std::end(rows), match);
@@ -346,6 +398,7 @@ std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte) {
 }
 
 TerminalKeys terminal_keys(std::string_view term) {
+  if (term == "st" || term.starts_with("st-")) return TerminalKeys::St;
   const bool rxvt_like = std::ranges::any_of(
       kRxvtLikeTerminals, [term](std::string_view prefix) { return term.starts_with(prefix); });
   return rxvt_like ? TerminalKeys::Rxvt : TerminalKeys::Xterm;
@@ -372,11 +425,39 @@ std::optional<LegacyKey> numbered_key(TerminalKeys terminal, std::uint32_t numbe
   return key(row->key, row->implied);
 }
 
+std::optional<LegacyKey> editing_control_key(TerminalKeys terminal, std::uint32_t number,
+                                             char final_byte) {
+  if (terminal != TerminalKeys::St) return std::nullopt;
+  const EditingControlRow* row = find_row(kStEditingControls, [&](const EditingControlRow& r) {
+    return r.number == number && r.final_byte == final_byte;
+  });
+  if (row == nullptr) return std::nullopt;
+  return LegacyKey{row->key, row->implied};
+}
+
 std::optional<PcKey> kitty_functional_key(std::uint32_t number) {
   const KittyRow* row =
       find_row(kKittyKeys, [number](const KittyRow& r) { return r.number == number; });
   if (row == nullptr) return std::nullopt;
   return row->key;
+}
+
+std::optional<std::uint8_t> keypad_digit(PcKey key) {
+  if (key < PcKey::Keypad0 || key > PcKey::Keypad9) return std::nullopt;
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(key) -
+                                   static_cast<std::uint8_t>(PcKey::Keypad0));
+}
+
+std::optional<KeypadPlace> kitty_keypad_place(std::uint32_t number) {
+  const KittyKeypadRow* row = find_row(
+      kKittyKeypadPlaces, [number](const KittyKeypadRow& r) { return r.number == number; });
+  if (row == nullptr) return std::nullopt;
+  if (row->digit == kNoDigit) return KeypadPlace{};
+  return KeypadPlace{row->digit};
+}
+
+bool kitty_alt_key(std::uint32_t number) {
+  return number == kKittyLeftAlt || number == kKittyRightAlt;
 }
 
 }  // namespace psr::keys

@@ -90,6 +90,8 @@ std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte);
 enum class TerminalKeys : std::uint8_t {
   Xterm,  // xterm and most others: CSI 28~ and CSI 29~ are the Help and Menu keys
   Rxvt,   // rxvt and the Linux console: CSI 28~ and CSI 29~ are Shift+F5 and Shift+F6
+  St,     // st: as xterm, but Insert and Delete (and Home and End with a modifier) arrive
+          // as the editing controls they stand for, CSI 4 h and CSI P among them
 };
 // The readings for the terminal that TERM names (nothing or unknown: xterm's).
 TerminalKeys terminal_keys(std::string_view term);
@@ -97,9 +99,27 @@ TerminalKeys terminal_keys(std::string_view term);
 // CSI number ~ and rxvt's variants with the final $ (Shift), ^ (Ctrl) and @ (Ctrl+Shift).
 std::optional<LegacyKey> numbered_key(TerminalKeys terminal, std::uint32_t number, char final_byte);
 
+// st's editing keys outside keypad application mode: CSI, the key number absent or as
+// given, and a final byte that is no key's elsewhere (CSI P, CSI 4 h, CSI 2 K, ...).
+// Nothing for any other terminal.
+std::optional<LegacyKey> editing_control_key(TerminalKeys terminal, std::uint32_t number,
+                                             char final_byte);
+
+// The digit of a keypad key with Num Lock on (Keypad0..Keypad9); nothing for other keys.
+std::optional<std::uint8_t> keypad_digit(PcKey key);
+
 // The kitty keyboard protocol's numbers for keys without a character (its functional
 // keys, and 27, 13, 9, 127 for Esc, Enter, Tab, Backspace). Nothing for the others:
 // F13 and above, media keys.
 std::optional<PcKey> kitty_functional_key(std::uint32_t number);
+// A kitty number of the keypad's block of digits and its point, with the digit of its
+// place whichever key Num Lock made of it (KP_7 and KP_HOME are both 7; the point, KP_DECIMAL
+// or KP_DELETE, has none); nothing for other numbers.
+struct KeypadPlace {
+  std::optional<std::uint8_t> digit;
+};
+std::optional<KeypadPlace> kitty_keypad_place(std::uint32_t number);
+// Whether a kitty number is a left or right Alt key.
+bool kitty_alt_key(std::uint32_t number);
 
 }  // namespace psr::keys

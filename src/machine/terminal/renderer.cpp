@@ -4,11 +4,12 @@
 //
 //   CSI ? 2026 h                      begin synchronized output
 //   [CSI ? 25 l]                      only when cells are drawn while the cursor may show
-//   a full frame first erases:
-//     CSI H [CSI ... m] CSI J         the whole terminal, in the colours of the picture's
-//                                     most common blank where erasing keeps the background
+//   a full frame first erases, row by row (never the display from its first cell, which
+//   multiplexers copy into their scrollback):
+//     CSI r;1H [CSI ... m] CSI K ...  each row, in the colours of the picture's most
+//                                     common blank where erasing keeps the background
 //     [CSI m] CSI r;81H CSI K ...     what lies beside and below the picture, in the
-//     [CSI 26H CSI J]                 terminal's default colours
+//                                     terminal's default colours
 //   per run of changed cells:
 //     CSI row;col H or CSI n C        jump to the run's first cell
 //     [CSI ... m]                     only when the attribute differs from the last cell's
@@ -383,7 +384,9 @@ class PicturePainter {
         ++rows_changed;
       }
     }
-    if (rows_changed < 2) return std::nullopt;
+    // From the first cell it would be a clear, which multiplexers copy into their
+    // scrollback: those rows are erased one by one instead.
+    if (rows_changed < 2 || *first_change == std::pair{0, 0}) return std::nullopt;
     return first_change;
   }
 
@@ -522,28 +525,26 @@ std::string Renderer::render_frame(const VideoMemory& frame, TerminalSize size, 
   bool all_changed = false;
   if (full) {
     // Erase everything first: in the picture's commonest blank where that is a PC colour,
-    // else (or when there is more terminal than picture) in the terminal's defaults.
+    // else (or when there is more terminal than picture) in the terminal's defaults. Row
+    // by row: tmux and GNU screen take an erase of the display from its first cell for a
+    // clear, and copy what it erases into their scrollback.
     const std::optional<std::uint8_t> fill =
         erase_allowed ? most_common_blank(picture, width, height) : std::nullopt;
     if (fill || !picture_is_screen) {
       before_drawing();
-      writer.move_to(0, 0);
-      writer.erase(FrameWriter::Erase::ToEnd, fill);
+      for (int row = 0; row < size.rows; ++row) {
+        writer.move_to(row, 0);
+        writer.erase(FrameWriter::Erase::ToRowEnd, row < kRows ? fill : std::nullopt);
+        if (fill && row < kRows && size.columns > kColumns) {
+          writer.move_to(row, kColumns);
+          writer.erase(FrameWriter::Erase::ToRowEnd, std::nullopt);
+        }
+      }
     }
     if (fill) {
       for (int row = 0; row < height; ++row) {
         std::fill_n(&shown_[static_cast<std::size_t>(row * kColumns)], width,
                     ScreenCell{' ', *fill});
-      }
-      if (size.columns > kColumns) {
-        for (int row = 0; row < std::min(size.rows, kRows); ++row) {
-          writer.move_to(row, kColumns);
-          writer.erase(FrameWriter::Erase::ToRowEnd, std::nullopt);
-        }
-      }
-      if (size.rows > kRows) {
-        writer.move_to(kRows, 0);
-        writer.erase(FrameWriter::Erase::ToEnd, std::nullopt);
       }
     } else {
       all_changed = true;

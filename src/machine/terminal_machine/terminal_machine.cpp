@@ -151,17 +151,21 @@ void TerminalMachine::wait_until(Cycles deadline) {
     const std::int64_t now_ns = clock_.ns();
     std::optional<std::int64_t> timeout_ns;
     if (deadline_ns) {
-      if (now_ns >= *deadline_ns) return;
-      timeout_ns = *deadline_ns - now_ns;
+      // A key pressed before the deadline is handed over before the wait returns for it:
+      // bytes still undecided then (a lone Esc) are given their timeout, once.
+      const std::optional<std::int64_t> held_since_ns = decoder_.held_since_ns();
+      const bool undecided = held_since_ns && *held_since_ns < *deadline_ns &&
+                             now_ns < *deadline_ns + KeyDecoder::kEscTimeoutNs;
+      if (now_ns >= *deadline_ns && !undecided) return;
+      if (now_ns < *deadline_ns) timeout_ns = *deadline_ns - now_ns;
     }
-    if (const std::optional<std::int64_t> esc_ms = decoder_.deadline_ms()) {
-      const std::int64_t esc_ns = *esc_ms * kNsPerMs;
-      if (now_ns >= esc_ns) {
+    if (const std::optional<std::int64_t> esc_ns = decoder_.deadline_ns()) {
+      if (now_ns >= *esc_ns) {
         decoder_.expire(decoded_);
         if (dispatch_decoded()) return;
         continue;
       }
-      if (!timeout_ns || esc_ns - now_ns < *timeout_ns) timeout_ns = esc_ns - now_ns;
+      if (!timeout_ns || *esc_ns - now_ns < *timeout_ns) timeout_ns = *esc_ns - now_ns;
     }
     limit_to_answer_deadline(now_ns, timeout_ns);
 
@@ -171,15 +175,15 @@ void TerminalMachine::wait_until(Cycles deadline) {
   }
 }
 
-bool TerminalMachine::read_input(std::int64_t now_ns) {
-  std::uint8_t buffer[4096];
-  const ssize_t count = read(input_fd_, buffer, sizeof buffer);
+bool TerminalMachine::read_input(std::int64_t now_ns, std::size_t most_bytes) {
+  std::uint8_t buffer[kReadBytes];
+  const ssize_t count = read(input_fd_, buffer, std::min(most_bytes, sizeof buffer));
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // In raw mode a read returns at least one byte; nothing at all means the terminal hung
   // up, and an error means it is gone.
   if (count <= 0) end_on_hang_up();
-  decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)),
-                now_ns / kNsPerMs, decoded_);
+  decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)), now_ns,
+                decoded_);
   return dispatch_decoded();
 }
 
@@ -187,14 +191,17 @@ bool TerminalMachine::dispatch_decoded() {
   bool delivered = false;
   for (const DecodedInput& input : decoded_) {
     switch (input.kind) {
-      case DecodedInput::Kind::Key:
+      case DecodedInput::Kind::Key: {
+        KeyEvent key = input.key;
+        key.pressed_at = posix::cycles_from_ns(input.first_byte_ns);
         if (keyboard_ != nullptr) {
-          keyboard_->on_key_event(input.key);
+          keyboard_->on_key_event(key);
         } else {
-          typed_ahead_.push_back(input.key);
+          typed_ahead_.push_back(key);
         }
         delivered = true;
         break;
+      }
       case DecodedInput::Kind::KittyKeyboardFlags:
         if (kitty_ == KittyKeyboard::Unknown && held_) {
           kitty_ = KittyKeyboard::Speaks;

@@ -68,8 +68,10 @@ class TerminalMachine final : public Machine {
   // From Start the terminal's own mode is remembered first.
   void hold_terminal(HoldFrom from, std::string_view then);
   void act_on_signals();
-  // Reads what the terminal sent and hands the keys on; true when a key event went out.
-  bool read_input(std::int64_t now_ns);
+  // Reads what the terminal sent (at most `most_bytes`) and hands the keys on; true when a
+  // key event went out.
+  static constexpr std::size_t kReadBytes = 4096;
+  bool read_input(std::int64_t now_ns, std::size_t most_bytes = kReadBytes);
   bool dispatch_decoded();
   [[noreturn]] void end_on_hang_up();
   // Gives everything back; with Answers first reads what the terminal still owes.
@@ -81,8 +83,9 @@ class TerminalMachine final : public Machine {
   // position and pushes the lines holding something into the scrollback.
   void push_scrollback_when_answered();
   void take_answer(const DecodedInput& input);
-  // Reads input until `settled` holds or `deadline_ns` has passed.
-  void await_answers(bool (*settled)(const TerminalMachine&), std::int64_t deadline_ns);
+  // Reads input until `settled` holds or `deadline_ns` has passed, `read_bytes` at a time.
+  void await_answers(bool (*settled)(const TerminalMachine&), std::int64_t deadline_ns,
+                     std::size_t read_bytes = kReadBytes);
   // On a resize: true when the repaint waits for the cursor position.
   bool follow_resize();
   void ask_cursor_position();

@@ -68,7 +68,7 @@ void TerminalMachine::take_answer(const DecodedInput& input) {
 }
 
 void TerminalMachine::await_answers(bool (*settled)(const TerminalMachine&),
-                                    std::int64_t deadline_ns) {
+                                    std::int64_t deadline_ns, std::size_t read_bytes) {
   while (!settled(*this)) {
     const std::int64_t now_ns = clock_.ns();
     if (now_ns >= deadline_ns) return;
@@ -82,7 +82,7 @@ void TerminalMachine::await_answers(bool (*settled)(const TerminalMachine&),
       deferred_signals_.continued = deferred_signals_.continued || signals.continued;
       if (signals.resized) size_ = posix::window_size(output_fd_).value_or(size_);
     }
-    if (ready.input) read_input(clock_.ns());
+    if (ready.input) read_input(clock_.ns(), read_bytes);
   }
 }
 
@@ -139,10 +139,12 @@ void TerminalMachine::park_cursor(std::string& frame) {
 }
 
 void TerminalMachine::read_answers_owed() {
+  // A byte at a time: whatever the player types after the last answer is the shell's.
+  constexpr std::size_t kByteByByte = 1;
   if (resize_.waiting()) {
     if (const std::optional<std::int64_t> deadline_ms = resize_.deadline_ms()) {
       await_answers([](const TerminalMachine& machine) { return !machine.resize_.waiting(); },
-                    *deadline_ms * kNsPerMs);
+                    *deadline_ms * kNsPerMs, kByteByByte);
     }
     if (resize_.waiting()) {
       resize_.gave_up();
@@ -161,8 +163,9 @@ void TerminalMachine::read_answers_owed() {
   if (session_.answers_outstanding()) {
     await_answers(
         [](const TerminalMachine& machine) { return !machine.session_.answers_outstanding(); },
-        clock_.ns() + TerminalSession::kLateAnswerMs * kNsPerMs);
+        clock_.ns() + TerminalSession::kLateAnswerMs * kNsPerMs, kByteByByte);
   }
+  if (!session_.answers_outstanding() && !resize_.waiting()) posix::keep_unread_input_on_leave();
 }
 
 }  // namespace psr

@@ -17,7 +17,7 @@ std::optional<std::string_view> terminal_refusal() {
     return "psr: TERM is not set: the game needs a terminal that can place its cursor\n";
   }
   if (!term_places_cursor(term)) {
-    return "psr: a dumb terminal cannot show the game: it needs one that can place its cursor\n";
+    return "psr: a dumb terminal cannot show the game: it needs one that places its cursor\n";
   }
   return std::nullopt;
 }

@@ -151,8 +151,8 @@ KeyEvent event_of(keys::PcCode code, std::uint8_t scan_code) {
   switch (code.kind) {
     case keys::PcCode::Kind::Key:
       if (code.char_code != 0 && code.scan_code == 0)
-        return {KeyEvent::Kind::Key, code.char_code, scan_code};
-      return {KeyEvent::Kind::Key, code.char_code, code.scan_code};
+        return {KeyEvent::Kind::Key, code.char_code, scan_code, {}};
+      return {KeyEvent::Kind::Key, code.char_code, code.scan_code, {}};
     case keys::PcCode::Kind::Break:
       return KeyEvent::ctrl_break();
     case keys::PcCode::Kind::PressOnly:
@@ -207,6 +207,18 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
   const KeyRow* row = find_key(scancode);
   if (row == nullptr) return;  // not a key of the PC's keyboard
   const keys::Modifiers mods = pc_modifiers(modifiers);
+  if (row->role == Role::Keypad && held(modifiers, KMOD_ALT)) {
+    // Alt is looked at before Num Lock: the digit of the key's place, whichever key Num
+    // Lock makes of it; the keypad's . is no digit and has no Alt code.
+    if (const std::optional<std::uint8_t> digit = keys::keypad_digit(row->key)) {
+      alt_keypad_.digit(*digit);
+    } else {
+      alt_keypad_.other_key();
+    }
+    out.push_back(KeyEvent::press_only());
+    return;
+  }
+  if (row->role != Role::Modifier) alt_keypad_.other_key();
   switch (row->role) {
     case Role::Modifier:
       out.push_back(KeyEvent::press_only());
@@ -245,6 +257,14 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
                            right_alt ? lower_case(alt_letter) : char32_t{0}};
 }
 
+void WindowKeys::key_up(SDL_Scancode scancode, std::vector<KeyEvent>& out) {
+  if (scancode != SDL_SCANCODE_LALT && scancode != SDL_SCANCODE_RALT) return;
+  if (const std::optional<KeyEvent> typed = alt_keypad_.alt_released()) {
+    flush(out);
+    out.push_back(*typed);
+  }
+}
+
 void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
   for (const char32_t code_point : code_points(utf8)) {
     if (awaiting_) {
@@ -253,7 +273,7 @@ void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
       if (key.alt_letter != 0 && lower_case(code_point) == key.alt_letter) {
         out.push_back(key.without_text);  // right Alt that types nothing of its own: Alt
       } else if (const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point)) {
-        out.push_back({KeyEvent::Kind::Key, *byte, key.scan_code});
+        out.push_back({KeyEvent::Kind::Key, *byte, key.scan_code, {}});
       } else {
         out.push_back(KeyEvent::press_only());
       }

@@ -14,6 +14,9 @@
 //   modifiers held, and Shift, Ctrl, Alt or a lock key alone only tell the PC that a key
 //   went down. Ctrl+Pause, Ctrl+Scroll Lock and Ctrl+\ are Ctrl+Break.
 // - A held key repeats as the system repeats it: every repeat is a press.
+// - Keypad digits typed with Alt held make the character of their number when Alt is let
+//   go (see AltKeypadEntry); Ctrl with a keypad key gives its Ctrl code whatever Num Lock
+//   says.
 //
 // Feed it the events in the order SDL delivers them; a key's text follows its key-down,
 // so a typewriter key waits for it until the next key or the end of the batch (flush).
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
+#include "machine/terminal/alt_keypad_entry.hpp"
 
 namespace psr {
 
@@ -35,6 +39,8 @@ class WindowKeys {
   // A key went down or repeated; `modifiers` is SDL's modifier state (KMOD_*) with it.
   void key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
                 std::vector<KeyEvent>& out);
+  // A key was let go; only Alt's release can give a key.
+  void key_up(SDL_Scancode scancode, std::vector<KeyEvent>& out);
   // The layout's text for the last key (UTF-8).
   void text(std::string_view utf8, std::vector<KeyEvent>& out);
   // No more events for now: a key still waiting for text typed none.
@@ -49,6 +55,7 @@ class WindowKeys {
   std::optional<AwaitingText> awaiting_;
   // The last press was complete without text: the text the system adds for it is not a key.
   bool drop_text_ = false;
+  AltKeypadEntry alt_keypad_;
 };
 
 }  // namespace psr

@@ -259,6 +259,9 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
       keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
                       key_events_);
       break;
+    case SDL_KEYUP:
+      keys_->key_up(event.key.keysym.scancode, key_events_);
+      break;
     case SDL_TEXTINPUT:
       keys_->text(event.text.text, key_events_);
       break;

@@ -39,6 +39,7 @@ class KeyRecorder final : public psr::KeyboardHandler {
  public:
   void on_key_event(const psr::KeyEvent& event) override {
     last = event;
+    last.pressed_at.reset();  // which key, not when
     ++count;
   }
   psr::KeyEvent last{};
