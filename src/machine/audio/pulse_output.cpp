@@ -52,6 +52,8 @@ class PulseSession {
   void drop(std::int64_t now_ns);
   void open_stream();
   void serve(std::int64_t now_ns);
+  // A run told while the connection is down asks for it at once, once per run.
+  void ask_for_a_new_run(std::int64_t now_ns);
   void write(const AheadWriter::Piece& piece);
   void cork(bool corked);
   void ask_timing(std::int64_t now_ns);
@@ -76,6 +78,7 @@ class PulseSession {
   AheadWriter writer_;
   bool running_ = false;
   Cycles played_to_ = 0;  // runs that began before this have been played
+  std::optional<Cycles> run_asked_for_;
 };
 
 PulseSession::PulseSession(OutputShared& shared, const PulseLibrary& library)
@@ -106,6 +109,7 @@ PulseEnd PulseSession::run() {
       drop(now_ns);
       if (first) return PulseEnd::NoServer;
     }
+    if (link_.state() == ServerLink::State::Down) ask_for_a_new_run(now_ns);
     if (link_.should_connect(now_ns)) connect(now_ns);
     if (link_.state() == ServerLink::State::Ready) serve(now_ns);
 
@@ -248,6 +252,15 @@ void PulseSession::serve(std::int64_t now_ns) {
     return;
   }
   if (link_.may_ask(now_ns)) ask_timing(now_ns);
+}
+
+void PulseSession::ask_for_a_new_run(std::int64_t now_ns) {
+  const Cycles now = cycles_from_ns(now_ns);
+  const std::optional<Cycles> start = shared_.exchange.latest().on_from(
+      std::max(played_to_, now > kLateRunBound ? now - kLateRunBound : 0));
+  if (!start || *start > now + kAhead || start == run_asked_for_) return;
+  run_asked_for_ = start;
+  link_.wanted_now(now_ns);
 }
 
 void PulseSession::write(const AheadWriter::Piece& piece) {

@@ -12,6 +12,7 @@
 //   question is asked at most every kAskEveryNs while a tune plays, and never otherwise.
 //
 // Plain value, single-threaded: owned by the thread that speaks to the server.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +37,9 @@ class ServerLink {
   void failed(std::int64_t now_ns);
   // Let go of in good order, or of a device that may simply be opened again: no back-off.
   void closed();
+  // A tune wants the server now: a connection that is down is tried at once, back-off or
+  // not, so that a server that answers again is heard from the next tune on.
+  void wanted_now(std::int64_t now_ns) { retry_at_ns_ = std::min(retry_at_ns_, now_ns); }
 
   // A question to the server (the stream's timing) may be sent: none is outstanding, and
   // the last was asked long enough ago.
