@@ -21,6 +21,7 @@ case "${1:-}" in
       googletest libgtest-dev libbenchmark-dev libvterm-dev  # tests and benchmarks
       clang libclang-rt-dev                                  # fuzz targets (libFuzzer)
       xvfb xdotool x11-apps netpbm libx11-dev                # the window's end-to-end tests
+      tmux screen                                            # the multiplexers' end-to-end tests
       binutils devscripts lintian man-db groff-base          # the package's checks
     )
     ;;
