@@ -25,6 +25,7 @@ case "${1:-}" in
       pulseaudio pulseaudio-utils                            # the sound's tests and benchmarks
       pipewire pipewire-pulse wireplumber dbus               # through PulseAudio and PipeWire
       libncurses-dev                                         # the benchmarks' ncurses program
+      tmux screen                                            # the multiplexers' end-to-end tests
       binutils devscripts lintian man-db groff-base          # the package's checks
     )
     ;;
