@@ -26,6 +26,7 @@
 #include "audio/audio_analysis.hpp"
 #include "machine/audio/audio_units.hpp"
 #include "machine/audio/square_wave_synth.hpp"
+#include "machine/sdl/sdl_library.hpp"
 
 namespace psr {
 namespace {
@@ -89,6 +90,9 @@ class DiskOutput : public ::testing::Test {
     std::filesystem::remove(path_);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+    // Loaded before the output first asks for it, as the window would have: these tests
+    // time the device's opening, which a slow load of SDL's fifty libraries would delay.
+    ASSERT_NE(SdlLibrary::load(), nullptr);
   }
   void TearDown() override {
     std::filesystem::remove(path_);
