@@ -16,7 +16,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A faithful port of an old single-player DOS game to a modern terminal:
 the 80 x 25 colour text screen, keys straight from the keyboard, and the
 tunes of the PC speaker played through the machine's own audio output
-(PulseAudio, PipeWire or ALSA, through SDL2).
+(straight to PulseAudio or PipeWire, or through SDL2 to ALSA).
 
 It asks whether you want to play, plays its opening tune, then shows a
 menu: pick Paper, Scissors or Rock, and the computer's one random draw

@@ -181,9 +181,7 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
   quit(game);
 }
 
-// Off until the output comes back promptly after a stall and a crash on both servers.
-TEST_P(GameThroughAudioServer,
-       DISABLED_AServerThatStopsAnsweringCostsNoTimeAndLeavesNothingBehind) {
+TEST_P(GameThroughAudioServer, AServerThatStopsAnsweringCostsNoTimeAndLeavesNothingBehind) {
   PtySession game(game_options());
   ASSERT_TRUE(game.wait_for_text(5, 8, "Would You Like"));
   const MonitorRecording recording(*server_);
@@ -220,8 +218,7 @@ TEST_P(GameThroughAudioServer,
   quit(game);
 }
 
-TEST_P(GameThroughAudioServer,
-       DISABLED_AServerThatCrashesAndComesBackCostsNoTimeAndLeavesNothingBehind) {
+TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeavesNothingBehind) {
   PtySession game(game_options());
   ASSERT_TRUE(game.wait_for_text(5, 8, "Would You Like"));
   std::optional<MonitorRecording> recording(std::in_place, *server_);

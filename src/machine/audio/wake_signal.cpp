@@ -18,12 +18,13 @@ WakeSignal::~WakeSignal() {
 void WakeSignal::notify() noexcept {
   const std::uint64_t one = 1;
   // A full counter (never reached) or a missing descriptor loses nothing a wait would see.
-  static_cast<void>(write(fd_, &one, sizeof one));
+  if (write(fd_, &one, sizeof one) < 0) return;
 }
 
 void WakeSignal::clear() noexcept {
   std::uint64_t count = 0;
-  static_cast<void>(read(fd_, &count, sizeof count));
+  // Nothing to clear (EAGAIN) is as good as cleared.
+  if (read(fd_, &count, sizeof count) < 0) return;
 }
 
 void WakeSignal::wait(std::optional<std::int64_t> timeout_ns) noexcept {
