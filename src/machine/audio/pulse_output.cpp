@@ -26,9 +26,15 @@ constexpr Cycles kTopUpBelow = kAhead * 3 / 4;
 constexpr std::uint32_t kServerLatencyMs = 40;
 // What the server may hold of the stream: room for kAhead and a refill, and more.
 constexpr std::uint32_t kMostHeldMs = 4'000;
-// The stream is corked this long after the output went off: the fades of the lowest notes
-// (three periods) and what the server still plays have ended by then.
-constexpr Cycles kCorkAfter = kCyclesPerSecond / 4;
+// A run ends this long after the output went off: the fades of the lowest notes (three
+// periods) and what the server still plays have ended by then. What is still queued is
+// silence, and is dropped, so that none of it stands in front of the next tune.
+constexpr Cycles kRunEndsAfter = kCyclesPerSecond / 4;
+// The stream then stays running, empty, for this long before it is corked: a dry stream
+// is written at the server's read position and heard from its next period, where uncorking
+// costs PipeWire's pulse server some 70 ms more; but a running stream wakes the writer at
+// every period of the server's, which a game waiting for a key must not pay for long.
+constexpr std::int64_t kCorkAfterNs = 3'000 * kNsPerMs;
 // A run that began this long before the stream could play it (the connection came up
 // late) is still played whole, late; an older one from where it has got to.
 constexpr Cycles kLateRunBound = kCyclesPerSecond * 3 / 2;
@@ -54,7 +60,7 @@ class PulseSession {
   void serve(std::int64_t now_ns);
   // A run told while the connection is down asks for it at once, once per run.
   void ask_for_a_new_run(std::int64_t now_ns);
-  void write(const AheadWriter::Piece& piece);
+  void write(const AheadWriter::Piece& piece, pa_seek_mode_t from);
   void cork(bool corked);
   void ask_timing(std::int64_t now_ns);
   void done(pa_operation* operation);
@@ -77,7 +83,9 @@ class PulseSession {
 
   AheadWriter writer_;
   bool running_ = false;
-  Cycles played_to_ = 0;  // runs that began before this have been played
+  bool corked_ = true;
+  std::int64_t cork_at_ns_ = 0;  // while the stream runs dry between tunes
+  Cycles played_to_ = 0;         // runs that began before this have been played
   std::optional<Cycles> run_asked_for_;
 };
 
@@ -115,6 +123,7 @@ PulseEnd PulseSession::run() {
 
     std::optional<std::int64_t> wake_at_ns = link_.deadline_ns();
     if (running_) wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), now_ns + kRefillNs);
+    if (!running_ && !corked_) wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), cork_at_ns_);
     now_ns = shared_.clock.ns();
     const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
                                             (*wake_at_ns - now_ns + 999) / 1000, 0, 60'000'000))
@@ -158,6 +167,7 @@ void PulseSession::drop(std::int64_t now_ns) {
   }
   if (running_) played_to_ = cycles_from_ns(now_ns);
   running_ = false;
+  corked_ = true;  // as the next stream starts
   shared_.playing.store(false, std::memory_order_release);
   broken_ = false;
   if (link_.state() != ServerLink::State::Down) link_.failed(now_ns);
@@ -207,10 +217,16 @@ void PulseSession::open_stream() {
 void PulseSession::on_stream_state(pa_stream* stream, void* self) {
   auto& session = *static_cast<PulseSession*>(self);
   switch (session.pa_.stream_get_state(stream)) {
-    case PA_STREAM_READY:
+    case PA_STREAM_READY: {
+      const std::int64_t now_ns = session.shared_.clock.ns();
       session.ever_ready_ = true;
-      session.link_.connected(session.shared_.clock.ns());
+      session.link_.connected(now_ns);
+      // Running dry from the start, as after a tune, so that the first tune is as prompt as
+      // the others when it comes soon.
+      session.cork(false);
+      session.cork_at_ns_ = now_ns + kCorkAfterNs;
       break;
+    }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
       session.broken_ = true;
@@ -227,7 +243,10 @@ void PulseSession::serve(std::int64_t now_ns) {
   if (starting) {
     const Cycles earliest = std::max(played_to_, now > kLateRunBound ? now - kLateRunBound : 0);
     const std::optional<Cycles> start = timeline.on_from(earliest);
-    if (!start || *start > now + kAhead) return;
+    if (!start || *start > now + kAhead) {
+      if (!corked_ && now_ns >= cork_at_ns_) cork(true);
+      return;
+    }
     writer_.begin(std::min(*start, now));
     running_ = true;
     shared_.playing.store(true, std::memory_order_release);
@@ -238,14 +257,14 @@ void PulseSession::serve(std::int64_t now_ns) {
       starting || writer_.written_to() < now + kTopUpBelow ? now + kAhead : writer_.written_to();
   if (const std::optional<AheadWriter::Piece> piece =
           writer_.update(timeline, writer_.sample_of(now), until)) {
-    write(*piece);
+    // A run on a stream that ran dry starts where the server reads.
+    write(*piece, starting && !corked_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
   }
-  if (starting) cork(false);
+  if (starting && corked_) cork(false);
   const Cycles off_since = timeline.count > 0 ? timeline.changes[timeline.count - 1].at : 0;
-  if (writer_.finished(timeline) && now >= off_since + kCorkAfter) {
-    // What is still queued is silence: let none of it stand in front of the next tune.
-    cork(true);
+  if (writer_.finished(timeline) && now >= off_since + kRunEndsAfter) {
     done(pa_.stream_flush(stream_, nullptr, nullptr));
+    cork_at_ns_ = now_ns + kCorkAfterNs;
     running_ = false;
     played_to_ = now;
     shared_.playing.store(false, std::memory_order_release);
@@ -263,16 +282,17 @@ void PulseSession::ask_for_a_new_run(std::int64_t now_ns) {
   link_.wanted_now(now_ns);
 }
 
-void PulseSession::write(const AheadWriter::Piece& piece) {
+void PulseSession::write(const AheadWriter::Piece& piece, pa_seek_mode_t from) {
   // Written over the last `back` samples queued, where the server still has them.
   const auto offset = -static_cast<std::int64_t>(piece.back * sizeof(float));
   if (pa_.stream_write(stream_, piece.samples.data(), piece.samples.size_bytes(), nullptr, offset,
-                       PA_SEEK_RELATIVE) < 0) {
+                       from) < 0) {
     broken_ = true;
   }
 }
 
 void PulseSession::cork(bool corked) {
+  corked_ = corked;
   done(pa_.stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
 }
 

@@ -6,10 +6,11 @@
 // While a tune plays, the sound is written ahead of its instant as far as the timeline
 // knows it, up to kAhead, so the server holds hundreds of milliseconds and a late thread
 // costs nothing. A change told late (a later store, a reset, the end) is written over what
-// was written from its instant on (AheadWriter). Between tunes the stream is corked and
-// empty, so nothing is held back: a new tune is written and uncorked at once and heard from
-// the server's next period, sample 0 of the run drawn for the instant it starts. The anchor
-// between machine time and the stream moves only there, while nothing sounds.
+// was written from its instant on (AheadWriter). Between tunes the stream is empty, so
+// nothing is held back: a new tune is written where the server reads and heard from its
+// next period, sample 0 of the run drawn for the instant it starts. The anchor between
+// machine time and the stream moves only there, while nothing sounds. A stream left empty
+// for a few seconds is corked, so that a game waiting for a key costs nothing.
 //
 // The connection follows ServerLink's rules: made when the output starts, given up after a
 // stall, made again after a back-off. Nothing here blocks: the client library's own loop is
