@@ -25,6 +25,10 @@ void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept;
 // Whether the kitty keyboard flags were pushed and must be popped.
 void set_restore_kitty_pushed(bool pushed) noexcept;
 
+// What gives back the terminal outside a multiplexer what was asked of it through the
+// multiplexer (static storage), or nothing.
+void set_restore_through_multiplexer(const OpenClose* asked) noexcept;
+
 // What the terminal had of `mode` before it was held (kept across stops and continues;
 // Unknown gives the mode back in its default state).
 void set_restore_mode(HeldMode mode, ModeFound found) noexcept;
