@@ -3,11 +3,12 @@
 // from outside, a crash, an uncaught exception, the terminal going away.
 //
 // While the terminal is held, this record knows what was changed: raw mode, the held
-// modes (autowrap, Alt as Esc, the cursor hidden) and what the terminal had of them, the
-// kitty keyboard flags pushed or not, synchronized output possibly open, standard error
-// pointed away. restore_terminal() undoes all of it once; a second call finds nothing held
-// and does nothing (on another thread meanwhile, it first waits for the first to finish).
-// The bytes it writes are prepared before, so that from a signal handler it only calls
+// modes (autowrap, Alt as Esc, the cursor hidden) and what the terminal had of them, Alt
+// as Esc asked through a multiplexer of the terminal outside, the kitty keyboard flags
+// pushed or not, synchronized output possibly open, standard error pointed away.
+// restore_terminal() undoes all of it once; a second call finds nothing held and does
+// nothing (on another thread meanwhile, it first waits for the first to finish). The
+// bytes it writes are prepared before, so that from a signal handler it only calls
 // write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal that takes no bytes holds it
 // up for half a second at most.
 //
