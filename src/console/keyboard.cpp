@@ -32,8 +32,10 @@ bool enhanced_only(const KeyEvent& event) {
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
 void Keyboard::on_key_event(const KeyEvent& event) {
-  // A key pressed before the flag was last cleared had raised it already then.
-  if (!event.pressed_at || *event.pressed_at >= key_down_cleared_at_) key_down_ = true;
+  // A key pressed before the flag was last cleared had raised it already then; a
+  // character made on a release comes with no press at all.
+  const bool pressed_since_cleared = !event.pressed_at || *event.pressed_at >= key_down_cleared_at_;
+  if (event.kind != KeyEvent::Kind::Composed && pressed_since_cleared) key_down_ = true;
   switch (event.kind) {
     case KeyEvent::Kind::Break:
       break_requested_ = true;
@@ -41,6 +43,7 @@ void Keyboard::on_key_event(const KeyEvent& event) {
     case KeyEvent::Kind::PressOnly:
       return;
     case KeyEvent::Kind::Key:
+    case KeyEvent::Kind::Composed:
       if (standard_functions_ && enhanced_only(event)) return;
       if (queue_count_ == kQueueCapacity) return;  // the BIOS drops keys beyond 15
       queue_[(queue_head_ + queue_count_) % kQueueCapacity] = {event.char_code, event.scan_code};

@@ -15,6 +15,9 @@ struct KeyEvent {
     // nothing (Shift, Ctrl or Alt alone, a lock key, a character or key the PC lacks).
     PressOnly,
     Break,  // Ctrl+Break: becomes the break request, never a queued key
+    // A character made on a key's release (Alt let go after digits typed on the keypad):
+    // queued, but no press, as a release is none.
+    Composed,
   };
   Kind kind = Kind::Key;
   // As the PC keyboard BIOS delivers them: character code 0 means "no character, see the
@@ -32,6 +35,7 @@ struct KeyEvent {
   static constexpr KeyEvent extended(std::uint8_t scan) { return {Kind::Key, 0, scan, {}}; }
   static constexpr KeyEvent press_only() { return {Kind::PressOnly, 0, 0, {}}; }
   static constexpr KeyEvent ctrl_break() { return {Kind::Break, 0, 0, {}}; }
+  static constexpr KeyEvent composed(std::uint8_t code) { return {Kind::Composed, code, 0, {}}; }
 };
 
 }  // namespace psr

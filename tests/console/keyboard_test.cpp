@@ -85,6 +85,12 @@ TEST_F(KeyboardTest, AKeyHandedOverLateCountsWhenItWasPressed) {
   EXPECT_TRUE(keyboard.key_down());
 }
 
+TEST_F(KeyboardTest, ACharacterMadeOnAltsReleaseIsQueuedWithoutAPress) {
+  keyboard.on_key_event(KeyEvent::composed('Y'));
+  EXPECT_FALSE(keyboard.key_down());
+  EXPECT_EQ(keyboard.read_key(), "Y");
+}
+
 TEST_F(KeyboardTest, BreakActsAtTheNextReadOfAWaitingKeyAndDiscardsAll) {
   keyboard.on_key_event(KeyEvent::ctrl_break());
   EXPECT_FALSE(keyboard.key_waiting());

@@ -156,5 +156,31 @@ TEST(Multiplexer, ResizesUnderGnuScreenPushNothingOfThePictureIntoItsHistory) {
   std::filesystem::remove(copy);
 }
 
+// Under GNU screen the game's request for Esc-prefixed Alt reaches screen, not the terminal
+// outside, which would send Alt with a key as an accented character; it is asked of that
+// terminal through screen, saved first and restored at the end, so that the terminal gets
+// back what it had.
+TEST(Multiplexer, UnderGnuScreenAltIsAskedOfTheTerminalOutsideAndGivenBack) {
+  if (!installed("screen")) GTEST_SKIP() << "screen is not installed";
+  const std::filesystem::path rc = std::filesystem::temp_directory_path() /
+                                   ("psr-e2e-screen-alt-" + std::to_string(getpid()) + ".rc");
+  output_of("printf 'startup_message off\\n' > " + shell_quoted(rc.string()));
+  SessionOptions options;
+  options.program = output_of("command -v screen");
+  options.program.erase(options.program.find_last_not_of('\n') + 1);
+  options.arguments = {"-c", rc.string(), program_path()};
+  PtySession session(options);
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
+  constexpr std::string_view kSavedAndSet = "\x1b[?1036s\x1b[?1036h";
+  constexpr std::string_view kRestored = "\x1b[?1036r";
+  const std::size_t set_at = session.output().find(kSavedAndSet);
+  EXPECT_NE(set_at, std::string::npos);
+  session.send("n");
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_NE(session.output().find(kRestored, set_at), std::string::npos);
+  std::filesystem::remove(rc);
+}
+
 }  // namespace
 }  // namespace psr::e2e

@@ -184,6 +184,7 @@ inline std::string outcome_of_events(const std::vector<KeyEvent>& events) {
     case KeyEvent::Kind::PressOnly:
       return "press";
     case KeyEvent::Kind::Key:
+    case KeyEvent::Kind::Composed:
       break;
   }
   return outcome_of_word(static_cast<std::uint16_t>(event.scan_code << 8 | event.char_code));

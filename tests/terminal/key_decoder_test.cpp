@@ -39,6 +39,9 @@ static void PrintTo(const DecodedInput& input, std::ostream* os) {
     case KeyEvent::Kind::Key:
       *os << "key(" << int{input.key.char_code} << "," << int{input.key.scan_code} << ")";
       return;
+    case KeyEvent::Kind::Composed:
+      *os << "composed(" << int{input.key.char_code} << ")";
+      return;
   }
 }
 

@@ -50,5 +50,35 @@ TEST(TerminalCapabilities, FromTermAndColorterm) {
   }
 }
 
+// Esc-prefixed Alt is asked of the terminal outside a multiplexer through that
+// multiplexer's own way of passing a string on; elsewhere there is nothing outside.
+TEST(TerminalCapabilities, AltIsAskedThroughTheMultiplexerTermNames) {
+  const OpenClose* screen = &kAltSendsEscapeThroughScreen;
+  const OpenClose* tmux = &kAltSendsEscapeThroughTmux;
+  const struct {
+    const char* term;
+    bool in_tmux, in_screen;
+    const OpenClose* through;
+  } cases[] = {
+      {"screen", false, true, screen},
+      {"screen-256color", false, false, screen},
+      {"screen.rxvt", false, true, screen},
+      {"tmux-256color", false, false, tmux},
+      {"tmux", true, false, tmux},
+      {"screen", true, false, tmux},  // tmux's own default TERM
+      {"screen-256color", true, false, tmux},
+      // One inside the other: GNU screen's form, which tmux drops, rather than tmux's,
+      // which GNU screen would show.
+      {"screen", true, true, screen},
+      {"xterm-256color", true, false, nullptr},
+      {"screensaver", false, false, nullptr},
+      {"", false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(alt_sends_escape_through_multiplexer(c.term, c.in_tmux, c.in_screen), c.through)
+        << c.term << (c.in_tmux ? " in tmux" : "") << (c.in_screen ? " in screen" : "");
+  }
+}
+
 }  // namespace
 }  // namespace psr

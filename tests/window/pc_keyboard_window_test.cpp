@@ -76,6 +76,23 @@ TEST(PcKeyboardWindow, EveryKeyWithEveryModifierGivesTheBiosCodes) {
   }
 }
 
+// Ctrl is looked at before Num Lock and Shift: Ctrl+Shift with a keypad key is its Ctrl
+// code too, whichever of digits or cursor keys Num Lock and Shift would make of it.
+TEST(PcKeyboardWindow, CtrlShiftWithTheKeypadGivesItsCtrlCode) {
+  for (const PcKeyboardKey& key : test::pc_keyboard()) {
+    if (key.group != PcKeyGroup::KeypadDigit) continue;
+    for (const bool num_lock : {false, true}) {
+      SCOPED_TRACE(std::string("Ctrl+Shift+") + key.name + (num_lock ? ", Num Lock on" : ""));
+      WindowKeys keys;
+      std::vector<KeyEvent> out;
+      keys.key_down(static_cast<SDL_Scancode>(key.usage), SDLK_UNKNOWN,
+                    KMOD_LCTRL | KMOD_LSHIFT | (num_lock ? KMOD_NUM : KMOD_NONE), out);
+      keys.flush(out);
+      EXPECT_EQ(test::outcome_of_events(out), test::outcome_of_word(key.ctrl));
+    }
+  }
+}
+
 // Keypad digits typed with Alt held make the character of their number, modulo 256, with
 // scan code 0, when Alt is let go; every press before that is only a press.
 TEST(PcKeyboardWindow, AltWithKeypadDigitsTypesACharacterByItsNumber) {

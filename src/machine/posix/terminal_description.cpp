@@ -107,8 +107,15 @@ TerminalDescription describe_terminal() {
   GlyphTable glyphs = glyph_table_for(character_set);
   std::optional<KeyDecoder::EightBitCharacters> typed = typed_characters_for(character_set);
   const std::string_view term = environment_value("TERM");
-  return {capabilities_for(term, environment_value("COLORTERM")), keys::terminal_keys(term),
-          std::move(character_set), glyphs, typed};
+  // tmux and GNU screen name themselves to what runs in them in TMUX and STY as well.
+  const OpenClose* alt_through = alt_sends_escape_through_multiplexer(
+      term, !environment_value("TMUX").empty(), !environment_value("STY").empty());
+  return {capabilities_for(term, environment_value("COLORTERM")),
+          keys::terminal_keys(term),
+          alt_through,
+          std::move(character_set),
+          glyphs,
+          typed};
 }
 
 }  // namespace psr::posix

@@ -15,6 +15,8 @@ namespace psr::posix {
 struct TerminalDescription {
   TerminalCapabilities capabilities;
   keys::TerminalKeys keys;
+  // Where the terminal is a multiplexer: how Esc-prefixed Alt is asked of the one outside.
+  const OpenClose* alt_through_multiplexer;
   std::string character_set;  // as the locale names it: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"
   GlyphTable glyphs;
   // What the keyboard's bytes from 0x80 on are: nothing for UTF-8, else the 8-bit set's

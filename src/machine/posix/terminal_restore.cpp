@@ -38,6 +38,7 @@ std::atomic<int> g_state{kFree};
 std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
+std::atomic<const OpenClose*> g_through_multiplexer{nullptr};
 std::array<std::atomic<ModeFound>, kHeldModes.size()> g_modes_found{};
 // Row in the high half, column in the low half, so that a handler never sees a torn pair.
 std::atomic<std::uint32_t> g_cursor{(1U << 16) | 1U};
@@ -137,11 +138,16 @@ void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept {
   g_output_fd.store(output_fd);
   g_saved_stderr_fd.store(saved_stderr_fd);
   g_kitty_pushed.store(false);
+  g_through_multiplexer.store(nullptr);
   g_state.store(kHeld);
 }
 
 void set_restore_kitty_pushed(bool pushed) noexcept {
   g_kitty_pushed.store(pushed);
+}
+
+void set_restore_through_multiplexer(const OpenClose* asked) noexcept {
+  g_through_multiplexer.store(asked);
 }
 
 void set_restore_mode(HeldMode mode, ModeFound found) noexcept {
@@ -200,6 +206,9 @@ bool restore_terminal() noexcept {
   if (g_kitty_pushed.exchange(false)) size += put(bytes + size, kKittyKeyboardFlags.close);
   size += put(bytes + size, kResetColors);
   const std::uint32_t cursor = g_cursor.load();
+  if (const OpenClose* asked = g_through_multiplexer.exchange(nullptr)) {
+    size += put(bytes + size, asked->close);
+  }
   size += put(bytes + size, "\x1b[");
   size += put_decimal(bytes + size, cursor >> 16);
   bytes[size++] = ';';

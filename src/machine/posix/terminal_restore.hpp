@@ -3,11 +3,12 @@
 // from outside, a crash, an uncaught exception, the terminal going away.
 //
 // While the terminal is held, this record knows what was changed: raw mode, the held
-// modes (autowrap, Alt as Esc, the cursor hidden) and what the terminal had of them, the
-// kitty keyboard flags pushed or not, synchronized output possibly open, standard error
-// pointed away. restore_terminal() undoes all of it once; a second call finds nothing held
-// and does nothing (on another thread meanwhile, it first waits for the first to finish).
-// The bytes it writes are prepared before, so that from a signal handler it only calls
+// modes (autowrap, Alt as Esc, the cursor hidden) and what the terminal had of them, Alt
+// as Esc asked through a multiplexer of the terminal outside, the kitty keyboard flags
+// pushed or not, synchronized output possibly open, standard error pointed away.
+// restore_terminal() undoes all of it once; a second call finds nothing held and does
+// nothing (on another thread meanwhile, it first waits for the first to finish). The
+// bytes it writes are prepared before, so that from a signal handler it only calls
 // write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal that takes no bytes holds it
 // up for half a second at most.
 //
@@ -24,6 +25,10 @@ void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept;
 
 // Whether the kitty keyboard flags were pushed and must be popped.
 void set_restore_kitty_pushed(bool pushed) noexcept;
+
+// What gives back the terminal outside a multiplexer what was asked of it through the
+// multiplexer (static storage), or nothing.
+void set_restore_through_multiplexer(const OpenClose* asked) noexcept;
 
 // What the terminal had of `mode` before it was held (kept across stops and continues;
 // Unknown gives the mode back in its default state).

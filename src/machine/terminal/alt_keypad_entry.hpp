@@ -5,9 +5,9 @@
 // Each keypad digit pressed with Alt held (Num Lock on or off, the repeats of a held digit
 // too) adds to the number, kept modulo 256 as the BIOS keeps it in one byte; any other key
 // pressed meanwhile starts it again. Letting go of Alt gives the character of that number
-// with scan code 0, and nothing when the number is 0, which the BIOS cannot tell from no
-// number at all. Only a reader that sees Alt let go can build it: the window, and terminals
-// that speak the kitty keyboard protocol. Pure; one thread.
+// with scan code 0, queued without a press (a release is none), and nothing when the
+// number is 0, which the BIOS cannot tell from no number at all. Only a reader that sees Alt let go
+// can build it: the window, and terminals that speak the kitty keyboard protocol. Pure; one thread.
 #include <cstdint>
 #include <optional>
 
@@ -23,7 +23,7 @@ class AltKeypadEntry {
     const std::uint8_t number = number_;
     number_ = 0;
     if (number == 0) return std::nullopt;
-    return KeyEvent::character(number);
+    return KeyEvent::composed(number);
   }
 
  private:

@@ -5,13 +5,16 @@
 // with the time they were read in nanoseconds of any monotonic clock, and asks for the
 // deadline by which a pending incomplete sequence (a lone Esc, above all) must be
 // resolved; at that deadline it calls expire(). Each key comes with the time its first
-// byte was read, however much later it could be told apart. A sequence split across reads decodes
-// as if read whole. An unknown sequence is dropped whole, and so is a control string (OSC, DCS,
-// SOS, PM, APC: a terminal's answer meant for another program, say), which is no key at all. A key
-// the PC has no code for is still a press. feed() never gives held bytes up by itself, whatever the
-// time: bytes that waited in the terminal while the caller was busy still complete their sequence.
-// An Esc that a key follows before expire() is Alt with that key, as terminals send Alt. All state
-// is fixed-size: no input, however long or malformed, makes it grow.
+// byte was read, however much later it could be told apart. A sequence split across
+// reads decodes as if read whole. An unknown sequence is dropped whole, and so is a
+// control string (OSC, DCS, SOS, PM, APC: a terminal's answer meant for another program,
+// say), which is no key at all. A key the PC has no code for is still a press. feed()
+// never gives held bytes up by itself, whatever the time: bytes that waited in the
+// terminal while the caller was busy still complete their sequence. An Esc that a key
+// follows before expire() is Alt with that key, as terminals send Alt. Under the kitty
+// keyboard protocol, which reports releases, keypad digits typed with Alt held make a
+// character when Alt is let go. All state is fixed-size: no input, however long or
+// malformed, makes it grow.
 //
 // Besides keys it recognises the terminal's answers to the terminal machine's queries,
 // which arrive in the same byte stream (see terminal_answers.hpp).

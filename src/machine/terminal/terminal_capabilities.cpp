@@ -33,6 +33,13 @@ bool erase_keeps_background_for(std::string_view term) {
   return false;
 }
 
+const OpenClose* alt_sends_escape_through_multiplexer(std::string_view term, bool in_tmux,
+                                                      bool in_screen) {
+  if (of_family(term, "tmux")) return &kAltSendsEscapeThroughTmux;
+  if (!of_family(term, "screen")) return nullptr;
+  return in_tmux && !in_screen ? &kAltSendsEscapeThroughTmux : &kAltSendsEscapeThroughScreen;
+}
+
 TerminalCapabilities capabilities_for(std::string_view term, std::string_view colorterm) {
   return {color_mode_for(term, colorterm), erase_keeps_background_for(term)};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "machine/terminal/color_mode.hpp"
+#include "machine/terminal/terminal_modes.hpp"
 
 namespace psr {
 
@@ -33,5 +34,13 @@ ColorMode color_mode_for(std::string_view term, std::string_view colorterm);
 bool erase_keeps_background_for(std::string_view term);
 
 TerminalCapabilities capabilities_for(std::string_view term, std::string_view colorterm);
+
+// How xterm's Esc-prefixed Alt is asked of the terminal outside a multiplexer: through tmux
+// for TERM=tmux*, and for screen* where tmux says it runs (TMUX set, `in_tmux`) and GNU
+// screen does not (STY, `in_screen`), since tmux calls itself screen unless told
+// otherwise; through GNU screen for any other screen*, which passes the string's content
+// on raw, so that tmux's form would show there as text. Nothing for any other terminal.
+const OpenClose* alt_sends_escape_through_multiplexer(std::string_view term, bool in_tmux,
+                                                      bool in_screen);
 
 }  // namespace psr

@@ -53,6 +53,17 @@ struct OpenClose {
 inline constexpr OpenClose kSynchronizedOutput{"\x1b[?2026h", "\x1b[?2026l"};
 inline constexpr OpenClose kKittyKeyboardFlags{"\x1b[>27u", "\x1b[<u"};
 
+// xterm's Esc-prefixed Alt asked of the terminal a multiplexer runs in, through the
+// multiplexer: the request for it goes to the multiplexer itself, which keeps it, and the
+// terminal outside would send Alt with a key as an accented character. GNU screen passes a
+// DCS string on as it is; tmux passes one that starts "tmux;", its ESCs doubled, where its
+// allow-passthrough option is on. xterm's own save and restore of the mode (XTSAVE,
+// XTRESTORE) give it back as it had it; terminals that know neither ignore both.
+inline constexpr OpenClose kAltSendsEscapeThroughScreen{"\x1bP\x1b[?1036s\x1b[?1036h\x1b\\",
+                                                        "\x1bP\x1b[?1036r\x1b\\"};
+inline constexpr OpenClose kAltSendsEscapeThroughTmux{
+    "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\", "\x1bPtmux;\x1b\x1b[?1036r\x1b\\"};
+
 // What the terminal said of a mode before the program changed it.
 enum class ModeFound : std::uint8_t {
   Unknown,  // it did not answer the query: given back in its default state

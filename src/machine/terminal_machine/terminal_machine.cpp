@@ -46,6 +46,7 @@ void TerminalMachine::take_over() {
   const posix::TerminalDescription terminal = posix::describe_terminal();
   renderer_.emplace(terminal.capabilities, terminal.glyphs);
   decoder_ = KeyDecoder{terminal.keys, terminal.typed_characters};
+  alt_through_multiplexer_ = terminal.alt_through_multiplexer;
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
   size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
@@ -84,6 +85,10 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
       if (kitty_ == KittyKeyboard::Speaks) {
         bytes += kKittyKeyboardFlags.open;
         posix::set_restore_kitty_pushed(true);
+      }
+      if (alt_through_multiplexer_ != nullptr) {
+        bytes += alt_through_multiplexer_->open;
+        posix::set_restore_through_multiplexer(alt_through_multiplexer_);
       }
     }
     posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);

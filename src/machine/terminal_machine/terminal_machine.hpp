@@ -110,6 +110,7 @@ class TerminalMachine final : public Machine {
   KeyDecoder decoder_;
   std::vector<DecodedInput> decoded_;
   KittyKeyboard kitty_ = KittyKeyboard::Unknown;
+  const OpenClose* alt_through_multiplexer_ = nullptr;
   TerminalSession session_;
   ResizeFollower resize_;
   std::vector<KeyEvent> typed_ahead_;
