@@ -3,42 +3,20 @@
 #include <algorithm>
 #include <optional>
 
-#include "machine/audio/ahead_writer.hpp"
 #include "machine/audio/audio_units.hpp"
 #include "machine/audio/server_link.hpp"
+#include "machine/audio/stream_runs.hpp"
 
 namespace psr {
 namespace {
 
 using posix::cycles_from_ns;
-using posix::kNsPerMs;
 
-// How far ahead of the clock a tune is written. A thread of ordinary priority on a busy
-// machine is seldom late by more than a few hundred milliseconds; the server holds this.
-constexpr Cycles kAhead = kCyclesPerSecond;
-// How often the writer looks at the stream while a tune plays. It tops the stream up to
-// kAhead only once less than kTopUpBelow is left, so that it writes in pieces of a quarter
-// second or more rather than a block at every answer of the server's.
-constexpr std::int64_t kRefillNs = 250 * kNsPerMs;
-constexpr Cycles kTopUpBelow = kAhead * 3 / 4;
 // The latency asked of the server: what it plays of the stream ahead of the speaker. A new
 // tune is heard this long after it is written; what is written beyond it is only held.
 constexpr std::uint32_t kServerLatencyMs = 40;
-// What the server may hold of the stream: room for kAhead and a refill, and more.
+// What the server may hold of the stream: room for what is written ahead, and more.
 constexpr std::uint32_t kMostHeldMs = 4'000;
-// A run ends this long after the output went off: the fades of the lowest notes (three
-// periods) and what the server still plays have ended by then. What is still queued is
-// silence, and is dropped, so that none of it stands in front of the next tune.
-constexpr Cycles kRunEndsAfter = kCyclesPerSecond / 4;
-// The stream then stays running, empty, for this long before it is corked: a dry stream
-// is written at the server's read position and heard from its next period, where uncorking
-// costs PipeWire's pulse server some 70 ms more; but a running stream wakes the writer at
-// every period of the server's, which a game waiting for a key must not pay for long.
-constexpr std::int64_t kCorkAfterNs = 3'000 * kNsPerMs;
-// A run that began this long before the stream could play it (the connection came up
-// late) is still played whole, late; an older one from where it has got to.
-constexpr Cycles kLateRunBound = kCyclesPerSecond * 3 / 2;
-
 constexpr std::uint32_t bytes_of_ms(std::uint32_t ms) {
   return kSampleRateHz / 1000 * ms * static_cast<std::uint32_t>(sizeof(float));
 }
@@ -81,11 +59,7 @@ class PulseSession {
   bool broken_ = false;  // the connection failed inside a callback
   bool ever_ready_ = false;
 
-  AheadWriter writer_;
-  bool running_ = false;
-  bool corked_ = true;
-  std::int64_t cork_at_ns_ = 0;  // while the stream runs dry between tunes
-  Cycles played_to_ = 0;         // runs that began before this have been played
+  StreamRuns runs_;
   std::optional<Cycles> run_asked_for_;
 };
 
@@ -122,8 +96,11 @@ PulseEnd PulseSession::run() {
     if (link_.state() == ServerLink::State::Ready) serve(now_ns);
 
     std::optional<std::int64_t> wake_at_ns = link_.deadline_ns();
-    if (running_) wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), now_ns + kRefillNs);
-    if (!running_ && !corked_) wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), cork_at_ns_);
+    if (link_.state() == ServerLink::State::Ready) {
+      if (const std::optional<std::int64_t> look_at_ns = runs_.next_look_ns(now_ns)) {
+        wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns);
+      }
+    }
     now_ns = shared_.clock.ns();
     const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
                                             (*wake_at_ns - now_ns + 999) / 1000, 0, 60'000'000))
@@ -165,9 +142,7 @@ void PulseSession::drop(std::int64_t now_ns) {
     pa_.context_unref(context_);
     context_ = nullptr;
   }
-  if (running_) played_to_ = cycles_from_ns(now_ns);
-  running_ = false;
-  corked_ = true;  // as the next stream starts
+  runs_.closed(cycles_from_ns(now_ns));
   shared_.playing.store(false, std::memory_order_release);
   broken_ = false;
   if (link_.state() != ServerLink::State::Down) link_.failed(now_ns);
@@ -224,7 +199,7 @@ void PulseSession::on_stream_state(pa_stream* stream, void* self) {
       // Running dry from the start, as after a tune, so that the first tune is as prompt as
       // the others when it comes soon.
       session.cork(false);
-      session.cork_at_ns_ = now_ns + kCorkAfterNs;
+      session.runs_.opened(now_ns);
       break;
     }
     case PA_STREAM_FAILED:
@@ -237,47 +212,23 @@ void PulseSession::on_stream_state(pa_stream* stream, void* self) {
 }
 
 void PulseSession::serve(std::int64_t now_ns) {
-  const SpeakerTimeline& timeline = shared_.exchange.latest();
-  const Cycles now = cycles_from_ns(now_ns);
-  const bool starting = !running_;
-  if (starting) {
-    const Cycles earliest = std::max(played_to_, now > kLateRunBound ? now - kLateRunBound : 0);
-    const std::optional<Cycles> start = timeline.on_from(earliest);
-    if (!start || *start > now + kAhead) {
-      if (!corked_ && now_ns >= cork_at_ns_) cork(true);
-      return;
-    }
-    writer_.begin(std::min(*start, now));
-    running_ = true;
-    shared_.playing.store(true, std::memory_order_release);
+  const StreamRuns::Steps steps =
+      runs_.look(shared_.exchange.latest(), cycles_from_ns(now_ns), now_ns);
+  if (steps.piece) {
+    write(*steps.piece,
+          steps.piece_where_the_server_reads ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
   }
-  // Changes told since the last look are written over at once; the stream is topped up
-  // only when it runs low.
-  const Cycles until =
-      starting || writer_.written_to() < now + kTopUpBelow ? now + kAhead : writer_.written_to();
-  if (const std::optional<AheadWriter::Piece> piece =
-          writer_.update(timeline, writer_.sample_of(now), until)) {
-    // A run on a stream that ran dry starts where the server reads.
-    write(*piece, starting && !corked_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
-  }
-  if (starting && corked_) cork(false);
-  const Cycles off_since = timeline.count > 0 ? timeline.changes[timeline.count - 1].at : 0;
-  if (writer_.finished(timeline) && now >= off_since + kRunEndsAfter) {
-    done(pa_.stream_flush(stream_, nullptr, nullptr));
-    cork_at_ns_ = now_ns + kCorkAfterNs;
-    running_ = false;
-    played_to_ = now;
-    shared_.playing.store(false, std::memory_order_release);
-    return;
-  }
-  if (link_.may_ask(now_ns)) ask_timing(now_ns);
+  if (steps.uncork) cork(false);
+  if (steps.drop_queued) done(pa_.stream_flush(stream_, nullptr, nullptr));
+  if (steps.cork) cork(true);
+  shared_.playing.store(runs_.playing(), std::memory_order_release);
+  if (runs_.playing() && link_.may_ask(now_ns)) ask_timing(now_ns);
 }
 
 void PulseSession::ask_for_a_new_run(std::int64_t now_ns) {
-  const Cycles now = cycles_from_ns(now_ns);
-  const std::optional<Cycles> start = shared_.exchange.latest().on_from(
-      std::max(played_to_, now > kLateRunBound ? now - kLateRunBound : 0));
-  if (!start || *start > now + kAhead || start == run_asked_for_) return;
+  const std::optional<Cycles> start =
+      runs_.run_wanted(shared_.exchange.latest(), cycles_from_ns(now_ns));
+  if (!start || start == run_asked_for_) return;
   run_asked_for_ = start;
   link_.wanted_now(now_ns);
 }
@@ -292,7 +243,6 @@ void PulseSession::write(const AheadWriter::Piece& piece, pa_seek_mode_t from) {
 }
 
 void PulseSession::cork(bool corked) {
-  corked_ = corked;
   done(pa_.stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
 }
 
