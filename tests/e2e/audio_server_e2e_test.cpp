@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/audio_server.hpp"
@@ -36,12 +37,13 @@ constexpr auto kStallHeld = 2500ms;
 constexpr auto kSettle = 300ms;
 
 // The result screens' verdicts, and how long each stays before the menu comes back by the
-// game's own clock: its tune, then its pause.
+// game's own clock: its tune, then its pause. A tie replays the opening tune in the tempo
+// and note length the tune before it left, so it lasts longest after a lost turn.
 struct Verdict {
   std::string_view text;
   Clock::duration result_to_menu;
 };
-constexpr Verdict kVerdicts[] = {{"You WON", 2380ms}, {"try again", 4250ms}, {"No Winner", 2820ms}};
+constexpr Verdict kVerdicts[] = {{"You WON", 2380ms}, {"try again", 4250ms}, {"No Winner", 4190ms}};
 // What a busy machine adds to that at most; a game that waited for a hung server past its
 // stall bound would add more than 2 s.
 constexpr auto kScreenSlack = 600ms;
@@ -122,7 +124,8 @@ class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
     return pressed;
   }
 
-  // One turn from the menu back to it; `during_tune` runs once the result is shown.
+  // One turn from the menu back to it; `during_tune` runs once the result is shown, beside
+  // the reading of the screen.
   static Turn play_turn(PtySession& game, char key, const std::function<void()>& during_tune = {}) {
     Turn turn;
     game.read_for(300ms);
@@ -132,9 +135,13 @@ class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
       return turn;
     }
     const Clock::time_point shown = Clock::now();
-    if (during_tune) during_tune();
+    // On a thread of its own, so that the time it takes (a server's processes reaped) is
+    // not taken for the game's: the screen is read on meanwhile.
+    std::thread beside;
+    if (during_tune) beside = std::thread(during_tune);
     turn.menu_back = game.wait_for_text(13, 30, "(P/S/R)");
     turn.result_to_menu = Clock::now() - shown;
+    if (beside.joinable()) beside.join();
     return turn;
   }
 
@@ -230,7 +237,7 @@ TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeave
 
   // Killed while the tune plays.
   const Turn crashed = play_turn(game, 'p', [&] {
-    game.read_for(200ms);
+    std::this_thread::sleep_for(200ms);
     recording.reset();
     server_->kill_processes();
   });
