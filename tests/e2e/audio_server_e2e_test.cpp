@@ -38,7 +38,7 @@ constexpr auto kSettle = 300ms;
 
 // The result screens' verdicts, and how long each stays before the menu comes back by the
 // game's own clock: its tune, then its pause. A tie replays the opening tune in the tempo
-// and note length the tune before it left, so it lasts longest after a lost turn.
+// and note length the tune before it left: from 1.4 s up to 3.2 s.
 struct Verdict {
   std::string_view text;
   Clock::duration result_to_menu;
