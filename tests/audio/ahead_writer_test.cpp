@@ -8,17 +8,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/timeline_of.hpp"
+
 namespace psr {
 namespace {
 
 constexpr Cycles kTick = kCyclesPerToneTick;
 constexpr Cycles kAnchor = 7 * kCyclesPerSecond + 45;  // the instant of sample 0
-
-SpeakerTimeline timeline_of(std::initializer_list<SpeakerChange> changes) {
-  SpeakerTimeline timeline;
-  for (const SpeakerChange& change : changes) timeline.add(change);
-  return timeline;
-}
 
 // A tune of three notes and a rest, then the output off 40 ticks after its end.
 const SpeakerTimeline kTune = timeline_of({

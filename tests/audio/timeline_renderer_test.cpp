@@ -7,17 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/timeline_of.hpp"
+
 namespace psr {
 namespace {
 
 constexpr Cycles kTick = kCyclesPerToneTick;
 constexpr Cycles kAnchor = 5 * kCyclesPerSecond + 123;  // the instant of sample 0
-
-SpeakerTimeline timeline_of(std::initializer_list<SpeakerChange> changes) {
-  SpeakerTimeline timeline;
-  for (const SpeakerChange& change : changes) timeline.add(change);
-  return timeline;
-}
 
 // Two notes with a rest, a legato change of pitch, then the output off.
 const SpeakerTimeline kTune = timeline_of({
