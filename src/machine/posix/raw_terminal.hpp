@@ -28,6 +28,10 @@ bool reapply_raw_mode() noexcept;
 // when raw mode was never entered. Async-signal-safe.
 void leave_raw_mode() noexcept;
 
+// Whether the terminal's mode is the raw mode derived from the one remembered, as it is
+// once take_raw_mode() or reapply_raw_mode() has changed it. Async-signal-safe.
+bool raw_mode_in_effect() noexcept;
+
 // The terminal's size in cells; nothing when the terminal does not tell.
 std::optional<TerminalSize> window_size(int fd) noexcept;
 
