@@ -18,7 +18,8 @@ inline constexpr std::string_view kFarewell = "Thanks For Playing... Good Bye!";
 // What the terminal is given back with, as the last bytes the program writes: the end of
 // any synchronized frame, the kitty flags popped (when still pushed), colours reset, the
 // cursor placed (row and column captured), autowrap on as the emulator had it, the cursor
-// shown (Esc-prefixed Alt, which the emulator does not know, is left alone).
+// shown. Esc-prefixed Alt, which the emulator does not know, is left alone once it has
+// answered so, and given back in its default (off) when the program ends before that.
 const std::regex& give_back_at_end();
 
 bool reach_title(PtySession& session);

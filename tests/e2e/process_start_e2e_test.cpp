@@ -1,9 +1,13 @@
-// The built game started in odd circumstances: without one of its standard descriptors,
-// on a terminal reporting an absurd size, with audio libraries that like to print.
+// The built game started in odd circumstances: without one of its standard descriptors or
+// with one it cannot use, on a terminal reporting an absurd size, with audio libraries
+// that like to print.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/game_steps.hpp"
 #include "e2e/pty_session.hpp"
@@ -13,11 +17,22 @@ namespace {
 
 constexpr std::string_view kNotATerminal = "psr: standard input and output must be a terminal";
 
-TEST(StartedWithoutAStandardDescriptor, InputOrOutputClosedIsNotATerminal) {
-  for (int closed : {0, 1}) {
-    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+TEST(StartedWithAnUnusableStandardDescriptor, InputOrOutputIsNotATerminalToPlayOn) {
+  const struct {
+    const char* what;
+    std::vector<int> closed;
+    std::vector<std::pair<int, int>> reopened;
+  } cases[] = {
+      {"input closed", {0}, {}},
+      {"output closed", {1}, {}},
+      {"input the terminal opened for writing only", {}, {{0, O_WRONLY}}},
+      {"output the terminal opened for reading only", {}, {{1, O_RDONLY}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     SessionOptions options;
-    options.closed_descriptors = {closed};
+    options.closed_descriptors = c.closed;
+    options.reopened_descriptors = c.reopened;
     PtySession session(options);
     ASSERT_TRUE(session.started());
     const std::optional<int> status = session.wait_exit();

@@ -22,6 +22,10 @@
 namespace psr::e2e {
 namespace {
 
+// How soon a wait for the program's end or stop sees it: tests that start a program for
+// every run of a race would otherwise spend most of their time waiting for the slice.
+constexpr Timeout kStatusSlice{2};
+
 std::u32string decode_utf8(std::string_view text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -81,6 +85,11 @@ Color color_of(const VTermColor& color, bool foreground) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  for (const auto& [fd, flags] : options.reopened_descriptors) {
+    const int opened = open(ttyname(STDIN_FILENO), flags | O_NOCTTY);
+    if (opened < 0 || dup2(opened, fd) != fd) _exit(126);
+    close(opened);
+  }
   for (int fd : options.closed_descriptors) close(fd);
   setenv("TERM", "xterm-256color", 1);
   unsetenv("COLORTERM");
@@ -284,16 +293,14 @@ void PtySession::feed(const char* bytes, std::size_t length) {
   vterm_input_write(vterm_, bytes, length);
 }
 
-bool PtySession::pump(std::chrono::steady_clock::time_point until) {
+bool PtySession::pump(std::chrono::steady_clock::time_point until, Timeout slice) {
   if (master_fd_ < 0) return false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       until - std::chrono::steady_clock::now());
   if (left.count() < 0) return false;
   // A terminal that stopped reading still lets the time pass.
   pollfd fd{reading_ ? master_fd_ : -1, POLLIN, 0};
-  // While the program runs, its end is seen by waitpid, not by the descriptor (the kept
-  // slave keeps it open): poll in short slices so that an exit is noticed.
-  const int slice_ms = static_cast<int>(std::min<long long>(left.count(), 50));
+  const int slice_ms = static_cast<int>(std::min<long long>(left.count(), slice.count()));
   const int ready = poll(&fd, 1, slice_ms);
   if (ready < 0) return errno == EINTR;
   char buffer[8192];
@@ -352,10 +359,10 @@ std::optional<int> PtySession::wait_exit(Timeout timeout) {
       return exit_status_;
     }
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-    if (!pump(until)) {
+    if (!pump(until, kStatusSlice)) {
       // No terminal left to poll: wait for the child alone, still bounded.
       pollfd none{-1, 0, 0};
-      poll(&none, 1, 20);
+      poll(&none, 1, static_cast<int>(kStatusSlice.count()));
     }
   }
 }
@@ -374,7 +381,7 @@ bool PtySession::wait_stopped(Timeout timeout) {
       read_for(Timeout{0});
       return true;
     }
-    if (std::chrono::steady_clock::now() >= until || !pump(until)) return false;
+    if (std::chrono::steady_clock::now() >= until || !pump(until, kStatusSlice)) return false;
   }
 }
 

@@ -48,6 +48,9 @@ struct SessionOptions {
   std::vector<int> ignored_signals;
   // Standard descriptors the child starts without (as after `2>&-`).
   std::vector<int> closed_descriptors;
+  // Standard descriptors the child starts with the terminal opened anew with these flags
+  // (as after `0>/dev/tty`, which opens it for writing only).
+  std::vector<std::pair<int, int>> reopened_descriptors;
   // The row count the terminal reports, when it is to differ from the emulator's.
   std::optional<int> reported_rows;
   // What the terminal shows before the program starts, as a shell would have written it
@@ -154,8 +157,10 @@ class PtySession {
  private:
   struct VTermCallbacks;  // the emulator's callbacks, which reach the members below
   friend struct VTermCallbacks;
-  // One poll() and the reads it allows; false when the time ran out or nothing can come.
-  bool pump(std::chrono::steady_clock::time_point until);
+  // One poll() of at most `slice` and the reads it allows; false when the time ran out or
+  // nothing can come. The program's end or stop is seen by waitpid, not by the descriptor
+  // (the kept slave keeps it open): a wait for either looks again after each slice.
+  bool pump(std::chrono::steady_clock::time_point until, Timeout slice = Timeout{50});
   void feed(const char* bytes, std::size_t length);
 
   int master_fd_ = -1;

@@ -19,4 +19,22 @@ bool ask_window_to_close(const std::string& display, unsigned long window_id) {
   return sent;
 }
 
+bool destroy_window(const std::string& display, unsigned long window_id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XDestroyWindow(x, window_id);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+
+bool cut_window_client(const std::string& display, unsigned long window_id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XKillClient(x, window_id);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+
 }  // namespace psr::e2e

@@ -3,7 +3,11 @@
 // in the window until it is closed, closing it mid-game as a hang-up, and the refusals.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 
 #include "e2e/pty_session.hpp"
@@ -76,19 +80,19 @@ std::string row_text(const PixelFrame& frame, int row) {
   return text;
 }
 
+bool reach_title(WindowSession& session) {
+  return session
+      .wait_for_frame([](const PixelFrame& f) {
+        return shows(f, game_screen(test::kTitleScreen, {{4, 62}}));
+      })
+      .has_value();
+}
+
 class WindowGame : public testing::Test {
  protected:
   void SetUp() override {
     if (installed_font().missing.size() == 256) GTEST_SKIP() << "no console font installed";
     ASSERT_TRUE(display_.started()) << "Xvfb did not start";
-  }
-
-  bool reach_title(WindowSession& session) {
-    return session
-        .wait_for_frame([](const PixelFrame& f) {
-          return shows(f, game_screen(test::kTitleScreen, {{4, 62}}));
-        })
-        .has_value();
   }
 
   XvfbDisplay display_;
@@ -136,6 +140,49 @@ TEST_F(WindowGame, ClosingTheWindowDuringTheGameEndsItAsAHangUp) {
   EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(SIGHUP));
 }
 
+// Lost rather than closed, the window ends the game the same way, and says so in a line
+// of the program's own instead of Xlib's report.
+TEST(WindowLost, EndsTheGameAsAHangUpInOneLine) {
+  if (installed_font().missing.size() == 256) GTEST_SKIP() << "no console font installed";
+  enum class Loss { Destroyed, ClientCut, ServerEnded };
+  const struct {
+    const char* what;
+    Loss loss;
+  } cases[] = {
+      {"the window destroyed by another program", Loss::Destroyed},
+      {"the connection cut by another program", Loss::ClientCut},
+      {"the display's server ended", Loss::ServerEnded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XvfbDisplay display;
+    ASSERT_TRUE(display.started()) << "Xvfb did not start";
+    WindowSession session(display);
+    ASSERT_TRUE(reach_title(session)) << session.standard_error();
+    std::string said;
+    switch (c.loss) {
+      case Loss::Destroyed:
+        ASSERT_TRUE(session.destroy_window());
+        said = "psr: the window was lost: the display refused it (";
+        break;
+      case Loss::ClientCut:
+        ASSERT_TRUE(session.cut_window_client());
+        said = "psr: the window was lost: the connection to the display " + display.name();
+        break;
+      case Loss::ServerEnded:
+        display.end();
+        said = "psr: the window was lost: the connection to the display " + display.name();
+        break;
+    }
+    const std::optional<int> status = session.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(describe_status(*status), "killed by signal " + std::to_string(SIGHUP));
+    const std::string error = session.standard_error();
+    EXPECT_TRUE(error.starts_with(said)) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  }
+}
+
 TEST_F(WindowGame, FullScreenKeyIsTakenByTheWindow) {
   WindowSession session(display_);
   ASSERT_TRUE(reach_title(session)) << session.standard_error();
@@ -166,6 +213,13 @@ TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontNoDisplayOrNoSdl) {
   const XvfbDisplay display;
   ASSERT_TRUE(display.started());
   const UnloadableSdl no_sdl;
+  // A FIFO that no one writes is refused, not waited on; a damaged file is named once.
+  const std::string fifo = testing::TempDir() + "psr_font_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string damaged = testing::TempDir() + "psr_damaged_" + std::to_string(getpid());
+  // An empty gzip member whose check of the (no) data is wrong.
+  std::ofstream(damaged, std::ios::binary)
+      << std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\xff\xff\xff\xff\0\0\0\0", 20);
   struct Case {
     const char* what;
     WindowSessionOptions options;
@@ -178,6 +232,16 @@ TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontNoDisplayOrNoSdl) {
       {"a file that is not a font",
        {{"--window", "--font", "/etc/hostname"}, {}},
        "psr: cannot use the font /etc/hostname: it is not a PSF console font\n"},
+      {"a FIFO",
+       {{"--window", "--font", fifo}, {}},
+       "psr: cannot use the font " + fifo + ": it is not a regular file\n"},
+      {"a folder",
+       {{"--window", "--font", "/etc"}, {}},
+       "psr: cannot use the font /etc: Is a directory\n"},
+      {"a damaged gzip file",
+       {{"--window", "--font", damaged}, {}},
+       "psr: cannot use the font " + damaged +
+           ": its compressed data is damaged (incorrect data check)\n"},
       {"no display named",
        {{"--window"}, {{"DISPLAY", std::nullopt}}},
        "psr: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
@@ -197,6 +261,8 @@ TEST(WindowRefusals, OneLineAndStatusOneWhenNoFontNoDisplayOrNoSdl) {
     EXPECT_TRUE(error.starts_with(c.error_starts)) << c.what << ": " << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.what << ": " << error;
   }
+  std::remove(fifo.c_str());
+  std::remove(damaged.c_str());
 }
 
 }  // namespace

@@ -85,9 +85,14 @@ XvfbDisplay::XvfbDisplay() {
 }
 
 XvfbDisplay::~XvfbDisplay() {
+  end();
+}
+
+void XvfbDisplay::end() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 WindowSession::WindowSession(const XvfbDisplay& display, const WindowSessionOptions& options)
@@ -230,6 +235,16 @@ bool WindowSession::type(const std::string& keys) {
 bool WindowSession::close_window() {
   const std::optional<unsigned long> id = window_id();
   return id && ask_window_to_close(display_, *id);
+}
+
+bool WindowSession::destroy_window() {
+  const std::optional<unsigned long> id = window_id();
+  return id && e2e::destroy_window(display_, *id);
+}
+
+bool WindowSession::cut_window_client() {
+  const std::optional<unsigned long> id = window_id();
+  return id && e2e::cut_window_client(display_, *id);
 }
 
 std::optional<int> WindowSession::wait_exit(std::chrono::milliseconds timeout) {

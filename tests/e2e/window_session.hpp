@@ -27,6 +27,8 @@ class XvfbDisplay {
 
   bool started() const { return !name_.empty(); }
   const std::string& name() const { return name_; }  // ":N"
+  // Ends the server, as when the X session ends under its clients.
+  void end();
 
  private:
   pid_t pid_ = -1;
@@ -69,6 +71,10 @@ class WindowSession {
   bool type(const std::string& keys);
   // Asks the window to close, as a window manager's close button does.
   bool close_window();
+  // Takes the window away as another program can: destroys it, or has its client's
+  // connection cut.
+  bool destroy_window();
+  bool cut_window_client();
 
   // The raw wait status once the program has ended, or nothing within the timeout.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = kTimeout);

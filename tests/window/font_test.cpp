@@ -1,6 +1,7 @@
 // Console fonts read from their files: both PSF versions, compressed or not, the code page
 // mapped through the Unicode table, the stand-in for a missing glyph, and clear refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,6 +158,14 @@ TEST(TextModeFont, RefusesGlyphsOfAnotherSize) {
   }
 }
 
+std::vector<std::uint8_t> bytes_of(const std::string& path) {
+  std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+  FILE* file = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+  return bytes;
+}
+
 TEST(FontFile, ReadsCompressedAndPlainFilesAlike) {
   const std::vector<std::uint8_t> bytes = test::psf2_font(8, 16, sample_glyphs());
   for (bool compressed : {true, false}) {
@@ -169,24 +178,51 @@ TEST(FontFile, ReadsCompressedAndPlainFilesAlike) {
   }
 }
 
+TEST(FontFile, ReadsEveryMemberOfAGzipFile) {
+  // As `cat a.gz b.gz` makes one: gzip reads it as the two files' contents in a row.
+  const std::vector<std::uint8_t> bytes = test::psf2_font(8, 16, sample_glyphs());
+  const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
+  std::vector<std::uint8_t> members;
+  for (const auto& part : {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + half),
+                           std::vector<std::uint8_t>(bytes.begin() + half, bytes.end())}) {
+    const std::vector<std::uint8_t> member = bytes_of(test::write_font_file("part.gz", part, true));
+    members.insert(members.end(), member.begin(), member.end());
+  }
+  const FontFileRead read = read_font_file(test::write_font_file("members.psf.gz", members, false));
+  ASSERT_TRUE(read.bytes) << read.error;
+  EXPECT_EQ(*read.bytes, bytes);
+}
+
 TEST(FontFile, SaysWhyAFileCannotServe) {
   const std::vector<std::uint8_t> bytes = test::psf2_font(8, 16, sample_glyphs());
-  const std::string gz = test::write_font_file("whole.psf.gz", bytes, true);
-  std::vector<std::uint8_t> compressed(std::filesystem::file_size(gz));
-  {
-    FILE* file = std::fopen(gz.c_str(), "rb");
-    ASSERT_EQ(std::fread(compressed.data(), 1, compressed.size(), file), compressed.size());
-    std::fclose(file);
-  }
-  compressed.resize(compressed.size() / 2);
-  const std::string cut = test::write_font_file("cut.psf.gz", compressed, false);
+  const std::vector<std::uint8_t> compressed =
+      bytes_of(test::write_font_file("whole.psf.gz", bytes, true));
+  std::vector<std::uint8_t> wrong_check = compressed;
+  // The trailer's last eight bytes: the check of the uncompressed data, then its size.
+  wrong_check[wrong_check.size() - 8] ^= 0xFF;
+  std::vector<std::uint8_t> cut_short = compressed;
+  cut_short.resize(cut_short.size() / 2);
+  // Neither waited on: a FIFO that no one writes, a device that never ends.
+  const std::string fifo = testing::TempDir() + "/fifo.psf";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = test::write_font_file("huge.psf", {}, false);
+  std::filesystem::resize_file(huge, (4u << 20) + 1);
   const struct {
     std::string path;
     const char* error;
   } cases[] = {
       {testing::TempDir() + "/no-such-font.psf.gz", "No such file or directory"},
       {testing::TempDir(), "Is a directory"},
-      {cut, "its compressed data is cut short or damaged"},
+      {fifo, "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},
+      {test::write_font_file("cut.psf.gz", cut_short, false),
+       "its compressed data is cut short or damaged"},
+      {test::write_font_file("damaged.psf.gz", wrong_check, false),
+       "its compressed data is damaged (incorrect data check)"},
+      {huge, "it is far too large for a console font"},
+      {test::write_font_file("expands.psf.gz", std::vector<std::uint8_t>(5u << 20), true),
+       "it is far too large for a console font"},
       {test::write_font_file("text.psf", {'h', 'i'}, false), "it is not a PSF console font"},
   };
   for (const auto& c : cases) {
@@ -195,6 +231,8 @@ TEST(FontFile, SaysWhyAFileCannotServe) {
     EXPECT_EQ(load.error, c.error) << c.path;
     EXPECT_EQ(load.path, c.path);
   }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(huge);
 }
 
 // The font the program uses by default, where the system has it: every glyph of the code

@@ -80,6 +80,8 @@ EventWait::Signals EventWait::take_signals() noexcept {
           signals.resized = true;
           break;
         case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
           signals.stop = true;
           break;
         case SIGCONT:

@@ -70,6 +70,18 @@ void keep_unread_input_on_leave() noexcept {
   g_discard_unread_input.store(false);
 }
 
+bool raw_mode_in_effect() noexcept {
+  if (!g_saved_valid.load()) return false;
+  const int saved_errno = errno;
+  struct termios now {};
+  const bool read = tcgetattr(g_saved_fd, &now) == 0;
+  errno = saved_errno;
+  // The control flags are left out: a serial line may keep its own for what it cannot do.
+  const struct termios raw = raw_from(g_saved_mode);
+  return read && now.c_iflag == raw.c_iflag && now.c_lflag == raw.c_lflag &&
+         now.c_cc[VMIN] == raw.c_cc[VMIN] && now.c_cc[VTIME] == raw.c_cc[VTIME];
+}
+
 std::optional<TerminalSize> window_size(int fd) noexcept {
   struct winsize size {};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {

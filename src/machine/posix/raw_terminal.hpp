@@ -31,6 +31,10 @@ void leave_raw_mode() noexcept;
 // read, so what follows was typed for the shell. Until raw mode is entered again.
 void keep_unread_input_on_leave() noexcept;
 
+// Whether the terminal's mode is the raw mode derived from the one remembered, as it is
+// once take_raw_mode() or reapply_raw_mode() has changed it. Async-signal-safe.
+bool raw_mode_in_effect() noexcept;
+
 // The terminal's size in cells; nothing when the terminal does not tell.
 std::optional<TerminalSize> window_size(int fd) noexcept;
 

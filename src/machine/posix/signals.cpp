@@ -25,6 +25,7 @@ enum class Role : std::uint8_t {
   Ends,      // from outside, ends the process by default: give back, then end by it
   Faults,    // raised by the code itself: give back, then die of it
   Notifies,  // acted on by the program's wait
+  Stops,     // from outside, acted on by the wait; from the terminal, stops at once
 };
 
 struct HandledSignal {
@@ -54,6 +55,7 @@ constexpr std::array kHandledSignals{
     HandledSignal{SIGABRT, Role::Faults},   HandledSignal{SIGTRAP, Role::Faults},
     HandledSignal{SIGSYS, Role::Faults},    HandledSignal{SIGWINCH, Role::Notifies},
     HandledSignal{SIGTSTP, Role::Notifies}, HandledSignal{SIGCONT, Role::Notifies},
+    HandledSignal{SIGTTIN, Role::Stops},    HandledSignal{SIGTTOU, Role::Stops},
 };
 
 // Calls `visit` with every handled signal, the real-time ones last.
@@ -68,13 +70,37 @@ void for_each_handled_signal(Visit&& visit) noexcept {
 std::array<struct sigaction, NSIG> g_saved{};
 std::array<bool, NSIG> g_replaced{};
 std::atomic<int> g_notify_fd{-1};
+// The thread that installed the handlers: the program's own, which holds the terminal.
+std::atomic<pid_t> g_program_thread{0};
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
 
-void on_ending_signal(int signal_number) {
+// Sent by another process (kill, sigqueue, tgkill), not raised by this one's own code.
+bool sent_from_outside(const siginfo_t* info) noexcept {
+  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
+  // A signal sent to the process may come to any thread that does not block it, and the
+  // threads of the output block all but the faults. Sent from outside, a fault is answered
+  // on the program's thread, like every other signal from outside: that is the thread
+  // that takes the terminal and writes to it, so that it cannot go on doing so while
+  // another one gives the terminal back, nor take it just after another found nothing
+  // to give back. Raised by a thread's own code, it is answered where it happened.
+  const pid_t program_thread = g_program_thread.load();
+  if (sent_from_outside(info) && program_thread != 0 && gettid() != program_thread) {
+    const int saved_errno = errno;
+    tgkill(getpid(), program_thread, signal_number);
+    errno = saved_errno;
+    return;
+  }
   restore_terminal();
-  // SA_RESETHAND made the action the default again: the signal raised once more (or the
-  // fault happening again on return) ends the process as it would have without us.
+  // The default action again: the signal raised once more (or the fault happening again
+  // on return) ends the process as it would have without us.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
 }
 
@@ -87,6 +113,27 @@ void on_notified_signal(int signal_number) {
     [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);
   }
   errno = saved_errno;
+}
+
+void on_stop_signal(int signal_number, siginfo_t* info, void*) {
+  // The terminal's own (the kernel's, not another process's): this process touched its
+  // terminal from a background process group. Nothing was changed yet, and the call that
+  // touched it, made again once the process is continued, would only raise this again:
+  // stop here by the signal's default action, so that the shell tells the stop as its own
+  // (stopped for terminal output, or input), until it is continued.
+  if (info != nullptr && info->si_code == SI_KERNEL) {
+    const int saved_errno = errno;
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction ours {};
+    sigaction(signal_number, &default_action, &ours);
+    raise(signal_number);
+    sigaction(signal_number, &ours, nullptr);
+    errno = saved_errno;
+    return;
+  }
+  on_notified_signal(signal_number);
 }
 
 #ifdef PSR_SANITIZED
@@ -119,17 +166,23 @@ void install(const HandledSignal& handled, const sigset_t& outside) {
   if (sigaction(handled.number, nullptr, &previous) != 0) return;
   // An ignored fault still kills, and the resize and continue signals do nothing by
   // default anyway; any other signal that was ignored stays ignored.
-  const bool keeps_ignored = handled.role == Role::Ends || handled.number == SIGTSTP;
+  const bool keeps_ignored =
+      handled.role == Role::Ends || handled.role == Role::Stops || handled.number == SIGTSTP;
   if (keeps_ignored && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   if (handled.role == Role::Notifies) {
     action.sa_handler = on_notified_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+  } else if (handled.role == Role::Stops) {
+    action.sa_sigaction = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Not held off while its own handler runs, which raises it to stop by it.
+    action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESTART | SA_NODEFER);
   } else {
-    action.sa_handler = on_ending_signal;
+    action.sa_sigaction = on_ending_signal;
     action.sa_mask = outside;
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+    action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK);
   }
   // Some real-time signals belong to the C library, which refuses them: nothing to do.
   if (sigaction(handled.number, &action, nullptr) != 0) return;
@@ -157,18 +210,10 @@ sigset_t fault_signals() noexcept {
   return set;
 }
 
-OutsideSignalsBlocked::OutsideSignalsBlocked() noexcept {
-  const sigset_t outside = signals_from_outside();
-  pthread_sigmask(SIG_BLOCK, &outside, &previous_);
-}
-
-OutsideSignalsBlocked::~OutsideSignalsBlocked() {
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
 void install_signal_handlers(int notify_fd) noexcept {
   if (g_installed) restore_signal_handlers();
   g_notify_fd.store(notify_fd);
+  g_program_thread.store(gettid());
   const sigset_t outside = signals_from_outside();
   for_each_handled_signal([&](const HandledSignal& handled) { install(handled, outside); });
   g_previous_terminate = std::set_terminate(on_terminate);
@@ -190,6 +235,7 @@ void restore_signal_handlers() noexcept {
   __sanitizer_set_death_callback(nullptr);
 #endif
   g_notify_fd.store(-1);
+  g_program_thread.store(0);
   g_installed = false;
 }
 

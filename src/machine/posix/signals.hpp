@@ -9,10 +9,22 @@
 // - The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) and an uncaught
 //   exception: the terminal is given back, then the process dies as it would have. The
 //   handlers run on the thread's alternate stack (AlternateSignalStack) where it has one,
-//   so a stack overflow still gives the terminal back.
-// - SIGWINCH, SIGTSTP, SIGCONT: acted on by the program's wait, not in the handler (a
-//   frame being written is never cut into). Their handler writes the signal's number as
-//   one byte to the notification descriptor that the wait polls.
+//   so a stack overflow still gives the terminal back. A fault sent from outside is
+//   answered on the program's thread, as every other signal from outside is: a thread
+//   other than that one passes it on.
+// - SIGWINCH, SIGCONT and the stop requests (SIGTSTP, and SIGTTIN and SIGTTOU sent from
+//   outside): acted on by the program's wait, not in the handler (a frame being written is
+//   never cut into). Their handler writes the signal's number as one byte to the
+//   notification descriptor that the wait polls. A SIGTSTP, SIGTTIN or SIGTTOU that was
+//   ignored when the program started stays ignored.
+// - SIGTTIN and SIGTTOU from the terminal itself (the process touched its terminal from a
+//   background process group, as `psr &` does): the process stops at once, in the handler,
+//   as by default, before the call that touched the terminal changes anything; that call
+//   is made again when the process is continued.
+// - Left as they are, ending the process with the terminal held: SIGKILL, which no program
+//   can answer, and signal 32, which the thread library keeps for itself below SIGRTMIN
+//   and the C library does not let a program catch. (33, the other one it keeps, its own
+//   handler drops when it comes from outside.)
 //
 // While a handler gives the terminal back, the signals from outside wait, so that a
 // second one cannot cut the give-back short.
@@ -31,19 +43,6 @@ sigset_t signals_from_outside() noexcept;
 // The faults, which go to the thread that caused them. No thread may block them: a
 // blocked fault kills the process outright, past the handler that gives the terminal back.
 sigset_t fault_signals() noexcept;
-
-// Blocks the signals from outside on the calling thread while it lives, then puts the
-// thread's mask back: what happens meanwhile is not cut into by any of them.
-class OutsideSignalsBlocked {
- public:
-  OutsideSignalsBlocked() noexcept;
-  ~OutsideSignalsBlocked();
-  OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
-  OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
 
 // Installs the handlers, keeping the dispositions found. `notify_fd` is the write end of
 // a non-blocking pipe.

@@ -22,4 +22,23 @@ bool open_missing_standard_descriptors() noexcept {
   return true;
 }
 
+namespace {
+
+int access_mode(int fd) noexcept {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : flags & O_ACCMODE;
+}
+
+}  // namespace
+
+bool open_for_reading(int fd) noexcept {
+  const int mode = access_mode(fd);
+  return mode == O_RDONLY || mode == O_RDWR;
+}
+
+bool open_for_writing(int fd) noexcept {
+  const int mode = access_mode(fd);
+  return mode == O_WRONLY || mode == O_RDWR;
+}
+
 }  // namespace psr::posix

@@ -11,4 +11,10 @@ namespace psr::posix {
 // write-only for the others). False when one could not be opened.
 bool open_missing_standard_descriptors() noexcept;
 
+// Whether `fd` is open for reading (read-only or read-write), or for writing. A terminal
+// given as standard input opened only for writing (`psr 0>/dev/tty`) is a terminal all
+// the same, and reading it fails as a hang-up would.
+bool open_for_reading(int fd) noexcept;
+bool open_for_writing(int fd) noexcept;
+
 }  // namespace psr::posix

@@ -30,11 +30,14 @@ constexpr std::string_view kResetColors = "\x1b[0m";
 // hung multiplexer). Past it the bytes are dropped: the line discipline is still put back
 // and a signal still ends the process.
 constexpr std::int64_t kGiveBackWriteLimitMs = 500;
-// How long a second give-back, on another thread, waits for the first one to finish.
+// How long a give-back on another thread waits for a take to be armed, or for the first
+// give-back to finish.
 constexpr int kConcurrentGiveBackWaitMs = 2 * kGiveBackWriteLimitMs;
 
-enum HoldState : int { kFree, kHeld, kGivingBack };
+enum HoldState : int { kFree, kTaking, kHeld, kGivingBack };
 std::atomic<int> g_state{kFree};
+// The thread between begin_terminal_take() and arm_terminal_restore().
+std::atomic<pid_t> g_taking_thread{0};
 std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
@@ -95,12 +98,21 @@ bool write_within(int fd, const char* data, std::size_t size, std::int64_t limit
   return size == 0;
 }
 
-void wait_for_concurrent_give_back() noexcept {
+// Whether another thread is in the middle of a take or of a give-back.
+bool busy_elsewhere(int state) noexcept {
+  return state == kGivingBack || (state == kTaking && g_taking_thread.load() != gettid());
+}
+
+// Waits while another thread takes the terminal or gives it back; the state found then.
+int wait_for_other_threads() noexcept {
   const timespec pause{0, 1'000'000};
-  for (int waited_ms = 0; waited_ms < kConcurrentGiveBackWaitMs; ++waited_ms) {
-    if (g_state.load() != kGivingBack) return;
+  int state = g_state.load();
+  for (int waited_ms = 0; waited_ms < kConcurrentGiveBackWaitMs && busy_elsewhere(state);
+       ++waited_ms) {
     nanosleep(&pause, nullptr);
+    state = g_state.load();
   }
+  return state;
 }
 
 #ifdef PSR_SANITIZED
@@ -132,6 +144,12 @@ bool write_fully(int fd, const char* data, unsigned long size) noexcept {
     size -= static_cast<unsigned long>(written);
   }
   return true;
+}
+
+void begin_terminal_take() noexcept {
+  g_taking_thread.store(gettid());
+  int found = kFree;
+  g_state.compare_exchange_strong(found, kTaking);
 }
 
 void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept {
@@ -189,10 +207,19 @@ bool restore_terminal() noexcept {
   sigfillset(&all);
   sigset_t previous_mask{};
   pthread_sigmask(SIG_BLOCK, &all, &previous_mask);
-  int found = kHeld;
-  if (!g_state.compare_exchange_strong(found, kGivingBack)) {
-    // Another thread is giving it back: the caller may end the process once it is done.
-    if (found == kGivingBack) wait_for_concurrent_give_back();
+  // Another thread taking the terminal is about to hold it: given back once it is armed.
+  // Another thread giving it back: the caller may end the process once it is done.
+  int found = wait_for_other_threads();
+  if (found == kTaking && g_state.compare_exchange_strong(found, kGivingBack)) {
+    // The take was cut short, on this thread (or given up waiting for on another): only
+    // the line discipline may have changed.
+    if (raw_mode_in_effect()) leave_raw_mode();
+    g_state.store(kFree);
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    errno = saved_errno;
+    return true;
+  }
+  if (found != kHeld || !g_state.compare_exchange_strong(found, kGivingBack)) {
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     errno = saved_errno;
     return false;

@@ -9,8 +9,8 @@
 // restore_terminal() undoes all of it once; a second call finds nothing held and does
 // nothing (on another thread meanwhile, it first waits for the first to finish). The
 // bytes it writes are prepared before, so that from a signal handler it only calls
-// write(), poll(), fcntl(), tcsetattr() and dup2(). A terminal that takes no bytes holds it
-// up for half a second at most.
+// write(), poll(), fcntl(), tcgetattr(), tcsetattr() and dup2(). A terminal that takes no
+// bytes holds it up for half a second at most.
 //
 // Process-wide by nature (signal handlers reach it); one terminal per process. The
 // setters are called from the program's thread; restore_terminal() from any thread or
@@ -18,6 +18,14 @@
 #include "machine/terminal/terminal_modes.hpp"
 
 namespace psr::posix {
+
+// From here until arm_terminal_restore() the calling thread takes the terminal's line
+// discipline (raw mode), and nothing else of the terminal is changed yet. A give-back
+// meanwhile puts the line discipline back if raw mode has come into effect, and nothing
+// else: in the background the change is refused, and the terminal is not this process's
+// to touch. On another thread it first waits (briefly) for the take to be armed, so that
+// the mode cannot change behind its back. Called while the terminal is not held.
+void begin_terminal_take() noexcept;
 
 // From here on the terminal on `output_fd` counts as held. `saved_stderr_fd` is a
 // duplicate of standard error as found (or -1): it is put back on fd 2 and closed.

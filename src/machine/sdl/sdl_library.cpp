@@ -36,6 +36,7 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          look_up(handle, "SDL_LogSetOutputFunction", l.LogSetOutputFunction) &&
          look_up(handle, "SDL_TLSCleanup", l.TLSCleanup) &&
          look_up(handle, "SDL_GetCurrentAudioDriver", l.GetCurrentAudioDriver) &&
+         look_up(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver) &&
          look_up(handle, "SDL_OpenAudioDevice", l.OpenAudioDevice) &&
          look_up(handle, "SDL_CloseAudioDevice", l.CloseAudioDevice) &&
          look_up(handle, "SDL_PauseAudioDevice", l.PauseAudioDevice) &&

@@ -10,6 +10,7 @@
 
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
+#include "machine/posix/standard_descriptors.hpp"
 #include "machine/posix/terminal_description.hpp"
 #include "machine/posix/terminal_restore.hpp"
 
@@ -31,7 +32,8 @@ std::string hold_modes() {
 }  // namespace
 
 bool terminal_attached() {
-  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+  return isatty(STDIN_FILENO) == 1 && posix::open_for_reading(STDIN_FILENO) &&
+         isatty(STDOUT_FILENO) == 1 && posix::open_for_writing(STDOUT_FILENO);
 }
 
 TerminalMachine::TerminalMachine() = default;
@@ -69,32 +71,30 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
   // raw mode is on before they are written, so that no answer is echoed.
   std::string bytes = from == HoldFrom::Start ? TerminalSession::questions() : std::string{};
   bytes += hold_modes();
-  {
-    // Raw mode and the restore armed as one step: a signal ending the process between
-    // the two would find the terminal raw and nothing to give back.
-    const posix::OutsideSignalsBlocked blocked;
-    if (from == HoldFrom::Start) {
-      posix::take_raw_mode(input_fd_);
-    } else {
-      posix::reapply_raw_mode();
-    }
-    // Continued without having been stopped by us, the terminal is still armed: the
-    // standard error saved and the kitty flags pushed must not be taken a second time.
-    if (!posix::terminal_held()) {
-      posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
-      if (kitty_ == KittyKeyboard::Speaks) {
-        bytes += kKittyKeyboardFlags.open;
-        posix::set_restore_kitty_pushed(true);
-      }
-      if (alt_through_multiplexer_ != nullptr) {
-        bytes += alt_through_multiplexer_->open;
-        posix::set_restore_through_multiplexer(alt_through_multiplexer_);
-      }
-    }
-    posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  // Continued without having been stopped by us, the terminal is still armed: the
+  // standard error saved and the kitty flags pushed must not be taken a second time.
+  const bool armed = posix::terminal_held();
+  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  // Whatever signal ends the process while raw mode is taken (in the background the
+  // process is stopped in the middle of it until it is in the foreground) finds the take
+  // known to the restore, which puts back the line discipline if the mode has changed.
+  if (!armed) posix::begin_terminal_take();
+  if (from == HoldFrom::Start) {
+    posix::take_raw_mode(input_fd_);
+  } else {
+    posix::reapply_raw_mode();
   }
-  // Written with the signals let through: a terminal that does not read must not keep
-  // them from ending the program.
+  if (!armed) {
+    posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
+    if (kitty_ == KittyKeyboard::Speaks) {
+      bytes += kKittyKeyboardFlags.open;
+      posix::set_restore_kitty_pushed(true);
+    }
+    if (alt_through_multiplexer_ != nullptr) {
+      bytes += alt_through_multiplexer_->open;
+      posix::set_restore_through_multiplexer(alt_through_multiplexer_);
+    }
+  }
   bytes += then;
   if (from == HoldFrom::Start) session_.asked(clock_.ns() / kNsPerMs);
   write_terminal(bytes);
@@ -210,8 +210,10 @@ bool TerminalMachine::dispatch_decoded() {
       case DecodedInput::Kind::KittyKeyboardFlags:
         if (kitty_ == KittyKeyboard::Unknown && held_) {
           kitty_ = KittyKeyboard::Speaks;
-          write_terminal(kKittyKeyboardFlags.open);
+          // Known to the restore before they are pushed: popping flags never pushed does
+          // nothing, flags pushed and never popped stay with the shell.
           posix::set_restore_kitty_pushed(true);
+          write_terminal(kKittyKeyboardFlags.open);
         }
         break;
       case DecodedInput::Kind::PrimaryDeviceAttributes:
@@ -229,24 +231,28 @@ bool TerminalMachine::dispatch_decoded() {
 }
 
 void TerminalMachine::act_on_signals() {
-  posix::EventWait::Signals signals = events_.take_signals();
-  signals.resized = signals.resized || deferred_signals_.resized;
-  signals.stop = signals.stop || deferred_signals_.stop;
-  signals.continued = signals.continued || deferred_signals_.continued;
+  posix::EventWait::Signals signals = deferred_signals_;
   deferred_signals_ = {};
+  signals.then(events_.take_signals());
   if (!held_) return;
-  if (signals.stop) {
+  // Stopped for as long as a stop request is the last word: one that comes as the
+  // process is continued stops it again, and a continue that comes on its own before the
+  // stop takes effect cancels it.
+  while (signals.stop) {
     posix::restore_terminal();
+    signals.then(events_.take_signals());
+    if (!signals.stop) break;
     posix::stop_process();
-    // Continued: the shell may have used the terminal meanwhile. The continue signal
-    // that ended the stop is reported too, and is answered by this same repaint.
-    signals.resized = events_.take_signals().resized || signals.resized;
+    // Continued: the shell may have used the terminal meanwhile. The continue signal that
+    // ended the stop is reported too, and is answered by the repaint below.
+    signals.then(events_.take_signals());
   }
-  if (signals.stop || signals.continued) {
+  // Given back above, or continued without having been stopped by us: taken (again).
+  if (signals.continued) {
     hold_terminal(HoldFrom::Continue, TerminalSession::kClearPage);
     resize_.parked_at(1);
   }
-  if (signals.stop || signals.continued || signals.resized) {
+  if (signals.continued || signals.resized) {
     size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
     if (signals.resized && follow_resize()) return;
     renderer_->invalidate();

@@ -27,7 +27,8 @@
 
 namespace psr {
 
-// Whether standard input and standard output are both terminals.
+// Whether standard input is a terminal open for reading and standard output one open for
+// writing.
 bool terminal_attached();
 
 class TerminalMachine final : public Machine {

@@ -77,9 +77,7 @@ void TerminalMachine::await_answers(bool (*settled)(const TerminalMachine&),
     // must not clear the screen, say.
     if (ready.signals) {
       const posix::EventWait::Signals signals = events_.take_signals();
-      deferred_signals_.resized = deferred_signals_.resized || signals.resized;
-      deferred_signals_.stop = deferred_signals_.stop || signals.stop;
-      deferred_signals_.continued = deferred_signals_.continued || signals.continued;
+      deferred_signals_.then(signals);
       if (signals.resized) size_ = posix::window_size(output_fd_).value_or(size_);
     }
     if (ready.input) read_input(clock_.ns(), read_bytes);

@@ -1,52 +1,122 @@
 #include "machine/window/font_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace psr {
 namespace {
 
-// A console font is a few kilobytes; more than this is not one.
+// A console font is a few kilobytes; more than this, compressed or not, is not one.
 constexpr std::size_t kMostFontBytes = 4u << 20;
-constexpr unsigned kReadChunk = 64u << 10;
+constexpr std::size_t kChunkBytes = 64u << 10;
+constexpr std::uint8_t kGzipMagic[] = {0x1F, 0x8B};
+constexpr const char* kFarTooLarge = "it is far too large for a console font";
+// zlib's window bits for a gzip stream only (15, plus 16 for its header and trailer).
+constexpr int kGzipWindowBits = 15 + 16;
 
-}  // namespace
+FontFileRead failure(std::string why) {
+  return {std::nullopt, std::move(why)};
+}
 
-FontFileRead read_font_file(const std::string& path) {
-  errno = 0;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return {std::nullopt, errno != 0 ? std::strerror(errno) : "it cannot be opened"};
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
   }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool starts_gzip(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes.size() - at >= sizeof kGzipMagic &&
+         std::memcmp(bytes.data() + at, kGzipMagic, sizeof kGzipMagic) == 0;
+}
+
+// The file's bytes, at most kMostFontBytes of them; an error when it holds more.
+FontFileRead read_bounded(int fd) {
+  std::vector<std::uint8_t> bytes;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunkBytes);
+    const ssize_t count = read(fd, bytes.data() + had, kChunkBytes);
+    if (count < 0 && errno == EINTR) {
+      bytes.resize(had);
+      continue;
+    }
+    if (count < 0) return failure(std::strerror(errno));
+    bytes.resize(had + static_cast<std::size_t>(count));
+    if (count == 0) return {std::move(bytes), {}};
+    if (bytes.size() > kMostFontBytes) return failure(kFarTooLarge);
+  }
+}
+
+// The uncompressed bytes of every gzip member in `compressed`, one after another; what
+// follows the last member and is not another is ignored, as gzip itself does.
+FontFileRead gunzip(const std::vector<std::uint8_t>& compressed) {
+  z_stream stream{};
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return failure("no memory to uncompress it");
+  stream.next_in = const_cast<Bytef*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
   std::vector<std::uint8_t> bytes;
   std::string error;
   for (;;) {
     const std::size_t had = bytes.size();
-    bytes.resize(had + kReadChunk);
-    const int count = gzread(file, bytes.data() + had, kReadChunk);
-    if (count < 0) {
-      int code = 0;
-      const char* message = gzerror(file, &code);
-      error = code == Z_ERRNO ? std::strerror(errno) : message;
-      break;
-    }
-    bytes.resize(had + static_cast<std::size_t>(count));
-    if (count == 0) {
-      int code = Z_OK;
-      gzerror(file, &code);
-      if (code != Z_OK) error = "its compressed data is cut short or damaged";
-      break;
-    }
+    bytes.resize(had + kChunkBytes);
+    stream.next_out = bytes.data() + had;
+    stream.avail_out = static_cast<uInt>(kChunkBytes);
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    bytes.resize(bytes.size() - stream.avail_out);
     if (bytes.size() > kMostFontBytes) {
-      error = "it is far too large for a console font";
+      error = kFarTooLarge;
       break;
     }
+    if (result == Z_STREAM_END) {
+      const std::size_t at = compressed.size() - stream.avail_in;
+      if (!starts_gzip(compressed, at) || inflateReset(&stream) != Z_OK) break;
+      continue;
+    }
+    if (result == Z_OK) continue;
+    if (result == Z_BUF_ERROR && stream.avail_in == 0) {
+      error = "its compressed data is cut short or damaged";
+    } else if (result == Z_MEM_ERROR) {
+      error = "no memory to uncompress it";
+    } else {
+      error = std::string("its compressed data is damaged (") +
+              (stream.msg != nullptr ? stream.msg : "no reason given") + ")";
+    }
+    break;
   }
-  gzclose(file);
-  if (!error.empty()) return {std::nullopt, error};
+  inflateEnd(&stream);
+  if (!error.empty()) return failure(error);
   return {std::move(bytes), {}};
+}
+
+}  // namespace
+
+FontFileRead read_font_file(const std::string& path) {
+  // Opened without waiting: a FIFO without a writer (or a device) would hold the open
+  // up for ever. Only a regular file is read, and no more of it than a font can be.
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return failure(std::strerror(errno));
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0) return failure(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) return failure(std::strerror(EISDIR));
+  if (!S_ISREG(status.st_mode)) return failure("it is not a regular file");
+  if (static_cast<std::uintmax_t>(status.st_size) > kMostFontBytes) return failure(kFarTooLarge);
+  FontFileRead read = read_bounded(file.get());
+  if (!read.bytes || !starts_gzip(*read.bytes, 0)) return read;
+  return gunzip(*read.bytes);
 }
 
 }  // namespace psr

@@ -12,7 +12,11 @@ struct FontFileRead {
   std::string error;                               // why not, when there are no bytes
 };
 
-// The whole file, uncompressed when it is gzip data, read as it is otherwise.
+// The whole file, uncompressed when it is gzip data, read as it is otherwise. Only a
+// regular file is read, and neither opening nor reading it ever waits on a writer: a
+// FIFO, a device or a socket is refused. A file (or what it uncompresses to) larger than
+// a console font can be is refused without being read to its end. The reason never
+// names the file: the caller does.
 FontFileRead read_font_file(const std::string& path);
 
 }  // namespace psr

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "machine/audio/sdl_settings.hpp"
@@ -52,6 +56,59 @@ bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
 
 }  // namespace
 
+// Xlib's answer to a display that goes away is to print its report and exit; these take
+// its place while the window is on X11. They run on the program's thread, inside SDL's
+// calls on the display (the audio output's thread never calls it); process-wide, as
+// Xlib's handlers are.
+struct DisplayHandlers {
+  static inline WindowMachine* machine = nullptr;
+  static inline XErrorHandler previous_error_handler = nullptr;
+  static inline XIOErrorHandler previous_connection_handler = nullptr;
+  static inline bool refused = false;
+  static inline char refusal[128] = "";
+
+  static void install(WindowMachine* window_machine) {
+    machine = window_machine;
+    refused = false;
+    previous_error_handler = XSetErrorHandler(&request_refused);
+    previous_connection_handler = XSetIOErrorHandler(&connection_broken);
+  }
+
+  static void remove() {
+    if (machine == nullptr) return;
+    XSetErrorHandler(previous_error_handler);
+    XSetIOErrorHandler(previous_connection_handler);
+    machine = nullptr;
+  }
+
+  // A request the display refused, as it refuses every one on a window another program
+  // destroyed. Only noted: a handler may not call on the display itself.
+  static int request_refused(Display* display, XErrorEvent* error) {
+    if (!refused) {
+      char text[96] = "";
+      XGetErrorText(display, error->error_code, text, sizeof text);
+      std::snprintf(refusal, sizeof refusal, "%s", text);
+      refused = true;
+    }
+    return 0;
+  }
+
+  // The connection is gone (the server ended, or another program had it cut): Xlib ends
+  // the process if this returns, and nothing can be asked of the display any more, so the
+  // window is not closed but forgotten.
+  [[noreturn]] static int connection_broken(Display* display) {
+    std::fprintf(stderr, "psr: the window was lost: the connection to the display %s broke\n",
+                 DisplayString(display));
+    WindowMachine* const window_machine = machine;
+    const bool game_over = window_machine != nullptr && window_machine->given_back_;
+    if (window_machine != nullptr) window_machine->give_back();
+    // As closing the window: after the game's end it ends as the game did, before it as a
+    // hang-up.
+    if (game_over) _exit(0);
+    posix::end_process_by_signal(SIGHUP);
+  }
+};
+
 bool display_named() {
   return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
@@ -94,6 +151,7 @@ bool WindowMachine::open(std::string& error) {
     error = "no display to open a window on: " + displays + " cannot be opened";
     return false;
   }
+  if (std::strcmp(sdl().GetCurrentVideoDriver(), "x11") == 0) DisplayHandlers::install(this);
   // The audio output's thread would post these (a device found, a device lost); where
   // SDL's own wait serves, each would send the window a wake-up through the display (see
   // next_event). The program has no use for them.
@@ -115,7 +173,19 @@ bool WindowMachine::open(std::string& error) {
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
   if (sdl().GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
-    display_fd_ = ConnectionNumber(system.info.x11.display);
+    x_display_ = system.info.x11.display;
+    display_fd_ = ConnectionNumber(x_display_);
+  }
+  return true;
+}
+
+bool WindowMachine::window_lost() {
+  static bool told = false;
+  if (!DisplayHandlers::refused) return false;
+  if (!told) {
+    std::fprintf(stderr, "psr: the window was lost: the display refused it (%s)\n",
+                 DisplayHandlers::refusal);
+    told = true;
   }
   return true;
 }
@@ -128,6 +198,12 @@ void WindowMachine::close_window() {
     sdl().DestroyWindow(window_);
     window_ = nullptr;
   }
+  // What the display still has to say (a window another program destroyed is refused
+  // once more) is heard here, by the handlers above, rather than by Xlib's own as the
+  // display is closed.
+  if (x_display_ != nullptr) XSync(x_display_, False);
+  x_display_ = nullptr;
+  DisplayHandlers::remove();
   // Video only: the audio output's thread may still be letting its device go, and SDL's
   // own ending (SDL_Quit) is the last user's, which may be that thread.
   if (SdlLibrary::loaded() != nullptr && sdl().WasInit(SDL_INIT_VIDEO) != 0) {
@@ -204,7 +280,7 @@ void WindowMachine::wait_until(Cycles deadline) {
                 posix::ns_from_cycles(text_mode::next_blink_change(
                     posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_))));
     const Outcome outcome = take_events(timeout_ms_until(now_ns, wake_ns));
-    if (outcome == Outcome::Closed) end_on_hang_up();
+    if (outcome == Outcome::Closed || window_lost()) end_on_hang_up();
     present();
     if (outcome == Outcome::KeyDelivered) return;
   }
@@ -280,7 +356,9 @@ void WindowMachine::show_until_dismissed() {
     const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
         posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
     SDL_Event event;
-    if (!next_event(event, timeout_ms_until(now_ns, wake_ns))) continue;
+    const bool arrived = next_event(event, timeout_ms_until(now_ns, wake_ns));
+    if (window_lost()) return;
+    if (!arrived) continue;
     do {
       if (handle(event) == Outcome::Closed) return;
     } while (sdl().PollEvent(&event) != 0);

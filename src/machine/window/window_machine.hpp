@@ -9,7 +9,9 @@
 // blink, and only while something on the screen blinks. Keys: SDL's key events, turned
 // into the PC's codes and handed to the keyboard handler inside wait_until(); Alt+Enter
 // toggles full screen and is never seen by the program. Closing the window ends the
-// process as a hang-up ends it on a terminal. The speaker is the audio output
+// process as a hang-up ends it on a terminal; so does losing it (another program destroys
+// it, or the display's server ends), told in one line on standard error instead of
+// Xlib's report. The speaker is the audio output
 // (ToneOutput), as on the terminal machine: told every change ahead, it never wakes the
 // program.
 //
@@ -32,6 +34,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct _XDisplay;  // Xlib's Display
 
 namespace psr {
 
@@ -91,6 +94,11 @@ class WindowMachine final : public Machine {
   bool cursor_shown_now() const;
   [[noreturn]] void end_on_hang_up();
   void close_window();
+  // Xlib's handlers (window_machine.cpp), installed while the window is on X11.
+  friend struct DisplayHandlers;
+  // Whether the display has refused a request (the window destroyed by another program):
+  // it is told in one line, then the window is gone as if closed.
+  bool window_lost();
 
   TextModeFont font_;
   WindowOptions options_;
@@ -98,6 +106,7 @@ class WindowMachine final : public Machine {
   VideoMemory video_{};
   SDL_Window* window_ = nullptr;
   int display_fd_ = -1;             // the X display's connection, when the window is on X11
+  _XDisplay* x_display_ = nullptr;  // the X display itself then
   SDL_Surface* picture_ = nullptr;  // over frame_'s pixels
   PixelFrame frame_;
   // What the window shows, to draw again only when it changes.
