@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
 #include "machine/window/window_keys.hpp"
+#include "machine/window/xlib_library.hpp"
 
 namespace psr {
 namespace {
@@ -62,22 +62,25 @@ bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
 // Xlib's handlers are.
 struct DisplayHandlers {
   static inline WindowMachine* machine = nullptr;
+  static inline const XlibLibrary* xlib = nullptr;
   static inline XErrorHandler previous_error_handler = nullptr;
   static inline XIOErrorHandler previous_connection_handler = nullptr;
   static inline bool refused = false;
   static inline char refusal[128] = "";
 
   static void install(WindowMachine* window_machine) {
+    xlib = XlibLibrary::load();
+    if (xlib == nullptr) return;
     machine = window_machine;
     refused = false;
-    previous_error_handler = XSetErrorHandler(&request_refused);
-    previous_connection_handler = XSetIOErrorHandler(&connection_broken);
+    previous_error_handler = xlib->SetErrorHandler(&request_refused);
+    previous_connection_handler = xlib->SetIOErrorHandler(&connection_broken);
   }
 
   static void remove() {
     if (machine == nullptr) return;
-    XSetErrorHandler(previous_error_handler);
-    XSetIOErrorHandler(previous_connection_handler);
+    xlib->SetErrorHandler(previous_error_handler);
+    xlib->SetIOErrorHandler(previous_connection_handler);
     machine = nullptr;
   }
 
@@ -86,7 +89,7 @@ struct DisplayHandlers {
   static int request_refused(Display* display, XErrorEvent* error) {
     if (!refused) {
       char text[96] = "";
-      XGetErrorText(display, error->error_code, text, sizeof text);
+      xlib->GetErrorText(display, error->error_code, text, sizeof text);
       std::snprintf(refusal, sizeof refusal, "%s", text);
       refused = true;
     }
@@ -201,7 +204,9 @@ void WindowMachine::close_window() {
   // What the display still has to say (a window another program destroyed is refused
   // once more) is heard here, by the handlers above, rather than by Xlib's own as the
   // display is closed.
-  if (x_display_ != nullptr) XSync(x_display_, False);
+  if (x_display_ != nullptr && DisplayHandlers::xlib != nullptr) {
+    DisplayHandlers::xlib->Sync(x_display_, False);
+  }
   x_display_ = nullptr;
   DisplayHandlers::remove();
   // Video only: the audio output's thread may still be letting its device go, and SDL's
