@@ -140,12 +140,13 @@ class PulseServer:
             raise
 
     def sink_latency_ms(self):
-        """The latency the sink is configured for now, in ms."""
+        """The latency the sink is configured for now, in ms; None where the server does not
+        say (PipeWire's pulse server reports 0)."""
         listing = subprocess.run(["pactl", "list", "sinks"], env=self.client_env(),
                                  capture_output=True, text=True).stdout
         for line in listing.splitlines():
             if "configured" in line and "Latency" in line:
-                return int(line.split("configured")[1].split()[0]) / 1000
+                return int(line.split("configured")[1].split()[0]) / 1000 or None
         return None
 
     def wait_suspended(self, timeout=10):
