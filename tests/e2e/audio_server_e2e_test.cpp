@@ -59,6 +59,7 @@ Clock::duration screen_time(Tune tune, Tune before) {
   }
   return before == Tune::Win ? 2340ms : before == Tune::Lose ? 2770ms : 4160ms;
 }
+
 // What a busy machine adds to that at most; a game that waited for a hung server past its
 // stall bound would add more than 2 s.
 constexpr auto kScreenSlack = 600ms;
