@@ -248,7 +248,11 @@ class PipeWireServer(PulseServer):
             subprocess.run(["pactl", "load-module", "module-null-sink", f"sink_name={self.SINK}",
                             "format=float32le", f"rate={RATE}", "channels=2"],
                            env=env, check=True, stdout=subprocess.DEVNULL)
-            subprocess.run(["pactl", "set-default-sink", self.SINK], env=env, check=True)
+            # The sink is made as the module loads, but the pulse server knows it by name only
+            # a moment later.
+            _wait_until(lambda: subprocess.run(["pactl", "set-default-sink", self.SINK], env=env,
+                                               stderr=subprocess.DEVNULL).returncode == 0,
+                        self.processes[-1], "the null sink", self.log.name)
             self.wait_suspended()
         except BaseException:
             self.stop()
