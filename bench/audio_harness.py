@@ -140,12 +140,13 @@ class PulseServer:
             raise
 
     def sink_latency_ms(self):
-        """The latency the sink is configured for now, in ms."""
+        """The latency the sink is configured for now, in ms; None where the server does not
+        say (PipeWire's pulse server reports 0)."""
         listing = subprocess.run(["pactl", "list", "sinks"], env=self.client_env(),
                                  capture_output=True, text=True).stdout
         for line in listing.splitlines():
             if "configured" in line and "Latency" in line:
-                return int(line.split("configured")[1].split()[0]) / 1000
+                return int(line.split("configured")[1].split()[0]) / 1000 or None
         return None
 
     def wait_suspended(self, timeout=10):
@@ -247,7 +248,11 @@ class PipeWireServer(PulseServer):
             subprocess.run(["pactl", "load-module", "module-null-sink", f"sink_name={self.SINK}",
                             "format=float32le", f"rate={RATE}", "channels=2"],
                            env=env, check=True, stdout=subprocess.DEVNULL)
-            subprocess.run(["pactl", "set-default-sink", self.SINK], env=env, check=True)
+            # The sink is made as the module loads, but the pulse server knows it by name only
+            # a moment later.
+            _wait_until(lambda: subprocess.run(["pactl", "set-default-sink", self.SINK], env=env,
+                                               stderr=subprocess.DEVNULL).returncode == 0,
+                        self.processes[-1], "the null sink", self.log.name)
             self.wait_suspended()
         except BaseException:
             self.stop()

@@ -120,14 +120,20 @@ bool AudioServer::start_pipewire() {
       !wait_until_answering(pulse, "pipewire-pulse")) {
     return false;
   }
-  const bool sink =
-      run({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSink,
-           "format=float32le", "rate=48000", "channels=2"},
-          client_environment_)
-          .has_value() &&
-      run({"pactl", "set-default-sink", kSink}, client_environment_).has_value();
-  if (!sink) error_ = "PipeWire's pulse server made no null sink";
-  return sink;
+  // The sink is made as the module loads, but the pulse server knows it by name only a
+  // moment later.
+  run({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSink,
+       "format=float32le", "rate=48000", "channels=2"},
+      client_environment_);
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  while (!run({"pactl", "set-default-sink", kSink}, client_environment_)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error_ = "PipeWire's pulse server made no null sink";
+      return false;
+    }
+    std::this_thread::sleep_for(kLookAgain);
+  }
+  return true;
 }
 
 bool AudioServer::wait_for_path(const std::string& path, pid_t process, const std::string& what) {

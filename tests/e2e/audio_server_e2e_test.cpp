@@ -36,14 +36,31 @@ constexpr auto kStallHeld = 2500ms;
 // Whatever the game started for a tune has settled this long after the menu is back.
 constexpr auto kSettle = 300ms;
 
-// The result screens' verdicts, and how long each stays before the menu comes back by the
-// game's own clock: its tune, then its pause. A tie replays the opening tune in the tempo
-// and note length the tune before it left: from 1.4 s up to 3.2 s.
+// The tune a result screen plays: a tie's is the opening tune.
+enum class Tune { Opening, Win, Lose };
+
 struct Verdict {
   std::string_view text;
-  Clock::duration result_to_menu;
+  Tune tune;
 };
-constexpr Verdict kVerdicts[] = {{"You WON", 2380ms}, {"try again", 4250ms}, {"No Winner", 4190ms}};
+constexpr Verdict kVerdicts[] = {
+    {"You WON", Tune::Win}, {"try again", Tune::Lose}, {"No Winner", Tune::Opening}};
+
+// How long a result screen stays before the menu comes back, by the game's own clock: its
+// tune, then its pause. A tie replays the opening tune, whose first notes keep the note
+// length that the tune before it left.
+Clock::duration screen_time(Tune tune, Tune before) {
+  switch (tune) {
+    case Tune::Win:
+      return 2380ms;
+    case Tune::Lose:
+      return 4250ms;
+    case Tune::Opening:
+      break;
+  }
+  return before == Tune::Win ? 2340ms : before == Tune::Lose ? 2770ms : 4160ms;
+}
+
 // What a busy machine adds to that at most; a game that waited for a hung server past its
 // stall bound would add more than 2 s.
 constexpr auto kScreenSlack = 600ms;
@@ -92,6 +109,7 @@ struct Turn {
   const Verdict* verdict = nullptr;
   bool menu_back = false;
   Clock::duration result_to_menu{};
+  Clock::duration screen_time{};  // what result_to_menu is by the game's clock
 };
 
 class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
@@ -126,7 +144,7 @@ class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
 
   // One turn from the menu back to it; `during_tune` runs once the result is shown, beside
   // the reading of the screen.
-  static Turn play_turn(PtySession& game, char key, const std::function<void()>& during_tune = {}) {
+  Turn play_turn(PtySession& game, char key, const std::function<void()>& during_tune = {}) {
     Turn turn;
     game.read_for(300ms);
     turn.key = Clock::now();
@@ -135,6 +153,8 @@ class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
       return turn;
     }
     const Clock::time_point shown = Clock::now();
+    turn.screen_time = screen_time(turn.verdict->tune, last_tune_);
+    last_tune_ = turn.verdict->tune;
     // On a thread of its own, so that the time it takes (a server's processes reaped) is
     // not taken for the game's: the screen is read on meanwhile.
     std::thread beside;
@@ -153,6 +173,7 @@ class GameThroughAudioServer : public testing::TestWithParam<ServerKind> {
   }
 
   std::optional<AudioServer> server_;
+  Tune last_tune_ = Tune::Opening;  // the game plays it before the first turn
 };
 
 TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAfterItsKey) {
@@ -207,7 +228,7 @@ TEST_P(GameThroughAudioServer, AServerThatStopsAnsweringCostsNoTimeAndLeavesNoth
     const Turn stalled = play_turn(game, key);
     // The menu comes back while the server still does not answer, as soon as without it.
     ASSERT_TRUE(stalled.menu_back) << "the game waits for a server that does not answer";
-    EXPECT_LT(stalled.result_to_menu, stalled.verdict->result_to_menu + kScreenSlack);
+    EXPECT_LT(stalled.result_to_menu, stalled.screen_time + kScreenSlack) << stalled.verdict->text;
     game.read_for(std::chrono::duration_cast<Timeout>(
         std::max<Clock::duration>(stopped + kStallHeld - Clock::now(), 0ms)));
   }
@@ -242,7 +263,7 @@ TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeave
     server_->kill_processes();
   });
   ASSERT_TRUE(crashed.menu_back) << "the game hangs after its server went away";
-  EXPECT_LT(crashed.result_to_menu, crashed.verdict->result_to_menu + kScreenSlack);
+  EXPECT_LT(crashed.result_to_menu, crashed.screen_time + kScreenSlack) << crashed.verdict->text;
   ASSERT_TRUE(server_->restart()) << server_->error();
   recording.emplace(*server_);
   ASSERT_TRUE(recording->started());

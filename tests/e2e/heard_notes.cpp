@@ -33,8 +33,7 @@ std::vector<HeardNote> hear(const std::vector<float>& samples) {
                   (static_cast<double>(crossings.back() - crossings.front()) / kSampleRateHz);
     const double period =
         n + 1 < runs.size() ? static_cast<double>(runs[n + 1].first - begin) / kToneTickSamples : 0;
-    notes.push_back(
-        {begin, static_cast<double>(end - begin) / kToneTickSamples, period, frequency});
+    notes.push_back({static_cast<double>(end - begin) / kToneTickSamples, period, frequency});
   }
   return notes;
 }

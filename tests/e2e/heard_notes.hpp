@@ -10,7 +10,6 @@ inline constexpr double kSampleRateHz = 48'000;
 inline constexpr double kToneTickSamples = kSampleRateHz * 2048 / 1'193'180;
 
 struct HeardNote {
-  std::size_t first_sample;
   double sound_ticks;   // how long it sounded
   double period_ticks;  // from its start to the next note's start (0 for the last)
   double frequency_hz;  // 0 when too short to tell
