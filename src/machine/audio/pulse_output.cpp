@@ -12,9 +12,14 @@ namespace {
 
 using posix::cycles_from_ns;
 
-// The latency asked of the server: what it plays of the stream ahead of the speaker. A new
-// tune is heard this long after it is written; what is written beyond it is only held.
-constexpr std::uint32_t kServerLatencyMs = 40;
+// What is asked of the server's buffer. PulseAudio runs its sink for this stream at
+// (target - 2 x request) / 2 = 10 ms ahead of the speaker, so that a new tune is heard
+// that soon after it is written (with a smaller target it ran it at half a millisecond and
+// woke 2,000 times a second); PipeWire's pulse server runs its graph at the request. The
+// server asks for more each time the request has been played: since the stream is written
+// far ahead, each ask only wakes the writer, 25 times a second.
+constexpr std::uint32_t kServerTargetMs = 100;
+constexpr std::uint32_t kServerRequestMs = 40;
 // What the server may hold of the stream: room for what is written ahead, and more.
 constexpr std::uint32_t kMostHeldMs = 4'000;
 constexpr std::uint32_t bytes_of_ms(std::uint32_t ms) {
@@ -175,12 +180,9 @@ void PulseSession::open_stream() {
   // whole or far ahead, and a short one must not wait for more.
   pa_buffer_attr attributes{};
   attributes.maxlength = bytes_of_ms(kMostHeldMs);
-  attributes.tlength = bytes_of_ms(kServerLatencyMs);
+  attributes.tlength = bytes_of_ms(kServerTargetMs);
   attributes.prebuf = 0;
-  // The server asks for more whenever this much of the stream has been played; since the
-  // stream is written far ahead, each ask only wakes the writer, as seldom as the latency
-  // allows.
-  attributes.minreq = bytes_of_ms(kServerLatencyMs);
+  attributes.minreq = bytes_of_ms(kServerRequestMs);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags =
       static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -266,7 +268,7 @@ void PulseSession::done(pa_operation* operation) {
 }  // namespace
 
 PulseEnd run_pulse_output(OutputShared& shared, const PulseLibrary& library) {
-  shared.heard_after.store(kCyclesPerSecond * kServerLatencyMs / 1000, std::memory_order_release);
+  shared.heard_after.store(kCyclesPerSecond * kServerRequestMs / 1000, std::memory_order_release);
   PulseSession session(shared, library);
   return session.run();
 }
