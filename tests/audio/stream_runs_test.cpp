@@ -1,7 +1,7 @@
-// The stream's runs on virtual time: a tune starts where the server reads while the stream
-// runs dry, is appended and uncorked once it has been corked, is written ahead and topped
-// up, ends a quarter second after the output went off, and the stream is corked three
-// seconds after.
+// The stream's runs on virtual time: a tune starts where the server reads, on a stream that
+// runs dry or, uncorked, on one that has been corked; it is written ahead and topped up,
+// ends a quarter second after the output went off, and the stream is corked three seconds
+// after.
 #include "machine/audio/stream_runs.hpp"
 
 #include <gtest/gtest.h>
@@ -36,25 +36,27 @@ StreamRuns::Steps look(StreamRuns& runs, const SpeakerTimeline& timeline, Cycles
   return runs.look(timeline, at, Now{at}.ns());
 }
 
-TEST(StreamRuns, ATuneOnADryStreamStartsWhereTheServerReadsAndOnACorkedOneIsUncorked) {
+TEST(StreamRuns, ATuneStartsWhereTheServerReadsAndACorkedStreamIsUncorked) {
   const Cycles start = 10 * kCyclesPerSecond;
   struct Row {
     const char* name;
     Cycles opened_before;  // how long before the tune the stream opened
-    bool where_the_server_reads;
+    bool corked;
   };
   for (const Row row :
-       {Row{"dry", kCyclesPerSecond, true}, Row{"corked", 4 * kCyclesPerSecond, false}}) {
+       {Row{"dry", kCyclesPerSecond, false}, Row{"corked", 4 * kCyclesPerSecond, true}}) {
     StreamRuns runs;
     runs.opened(Now{start - row.opened_before}.ns());
     const SpeakerTimeline silent;
     const StreamRuns::Steps idle = look(runs, silent, start - kTick);
-    EXPECT_EQ(idle.cork, !row.where_the_server_reads) << row.name;
+    EXPECT_EQ(idle.cork, row.corked) << row.name;
     EXPECT_FALSE(idle.piece.has_value()) << row.name;
     const StreamRuns::Steps steps = look(runs, tune_at(start), start - kTick);
     ASSERT_TRUE(steps.piece.has_value()) << row.name;
-    EXPECT_EQ(steps.piece_where_the_server_reads, row.where_the_server_reads) << row.name;
-    EXPECT_EQ(steps.uncork, !row.where_the_server_reads) << row.name;
+    // A stream that ran dry was read past what was written: a tune appended there would
+    // fall into the past, corked since or not.
+    EXPECT_TRUE(steps.piece_where_the_server_reads) << row.name;
+    EXPECT_EQ(steps.uncork, row.corked) << row.name;
     EXPECT_EQ(steps.piece->back, 0u) << row.name;
     // Written a second ahead, the note a tone tick after sample 0.
     EXPECT_GE(steps.piece->samples.size(), kSampleRateHz) << row.name;

@@ -209,6 +209,27 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
   quit(game);
 }
 
+// The stream is corked a few seconds after a tune: the tune after a long quiet spell is
+// heard all the same, and soon after its key.
+TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
+  PtySession game(game_options());
+  ASSERT_TRUE(game.wait_for_text(5, 8, "Would You Like"));
+  const MonitorRecording recording(*server_);
+  ASSERT_TRUE(recording.started());
+  to_the_menu(game);
+  game.read_for(5s);
+  const Turn turn = play_turn(game, 's');
+  ASSERT_TRUE(turn.menu_back);
+  EXPECT_GE(notes_between(recording, turn.key).size(), 3U)
+      << "the tune after the quiet spell was not heard";
+  const std::optional<Clock::time_point> sound = recording.first_sound_after(turn.key);
+  ASSERT_TRUE(sound);
+  EXPECT_LT(*sound - turn.key, kFirstSoundBound)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(*sound - turn.key).count()
+      << " ms from the key to the first sound";
+  quit(game);
+}
+
 TEST_P(GameThroughAudioServer, AServerThatStopsAnsweringCostsNoTimeAndLeavesNothingBehind) {
   PtySession game(game_options());
   ASSERT_TRUE(game.wait_for_text(5, 8, "Would You Like"));

@@ -35,7 +35,9 @@ StreamRuns::Steps StreamRuns::look(const SpeakerTimeline& timeline, Cycles now,
     }
     writer_.begin(std::min(*start, now));
     playing_ = true;
-    steps.piece_where_the_server_reads = !corked_;
+    // Where the server reads, whether corked or not: a stream that ran dry has been read
+    // past the end of what was written, and a write there would fall into the past.
+    steps.piece_where_the_server_reads = true;
     steps.uncork = corked_;
     corked_ = false;
   }

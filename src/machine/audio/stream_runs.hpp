@@ -12,9 +12,9 @@
 //   kTopUpBelow is left, and written over where the timeline changed (AheadWriter).
 // - A run ends kRunEndsAfter after the output went off: what is queued then is silence,
 //   and is dropped, so that none of it stands in front of the next tune.
-// - Between runs the stream runs dry; a run that starts then is written where the server
-//   reads. kCorkAfterNs after the stream opened or a run ended, it is corked; a run that
-//   starts then is appended and the stream uncorked.
+// - Between runs the stream runs dry, and kCorkAfterNs after the stream opened or a run
+//   ended it is corked; a run is written where the server reads (the stream uncorked
+//   first when it was corked).
 //
 // Time: machine time in timer cycles for the sound, the same clock in nanoseconds for the
 // stream's own rules. Single-threaded: owned by the thread that speaks to the server.
@@ -45,7 +45,8 @@ class StreamRuns {
   // What to do to the stream, in this order.
   struct Steps {
     std::optional<AheadWriter::Piece> piece;
-    bool piece_where_the_server_reads = false;  // else: over the end of what is queued
+    bool piece_where_the_server_reads = false;  // a run's first; else over the end of what
+                                                // is queued
     bool uncork = false;
     bool drop_queued = false;  // the run has ended: what is queued is dropped
     bool cork = false;
