@@ -247,7 +247,11 @@ void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint1
     return;
   }
   if (ctrl) {
-    out.push_back(codes ? event_of(codes->ctrl, row->scan_code) : KeyEvent::press_only());
+    // Ctrl+\ stands for Ctrl+Break, which is Ctrl without Shift.
+    const bool shift_break =
+        codes && codes->ctrl.kind == keys::PcCode::Kind::Break && held(modifiers, KMOD_SHIFT);
+    out.push_back(codes && !shift_break ? event_of(codes->ctrl, row->scan_code)
+                                        : KeyEvent::press_only());
     return;
   }
   drop_text_ = false;
