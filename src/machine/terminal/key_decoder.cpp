@@ -44,9 +44,6 @@ bool is_intermediate_byte(std::uint8_t b) {
 bool is_final_byte(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
-bool is_utf8_lead_byte(std::uint8_t b) {
-  return b >= 0xC2 && b <= 0xF4;
-}
 bool is_private_use(std::uint32_t code) {
   return code >= 0xE000 && code <= 0xF8FF;
 }
@@ -150,9 +147,9 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         emit(character((*eight_bit_)[byte - 0x80u]), out);
       } else if (is_c1_string_introducer(byte)) {
         start_control_string(byte);
-      } else if (!eight_bit_ && is_utf8_lead_byte(byte)) {
-        start_utf8(byte, false);
-      }  // other bytes cannot start a character: dropped
+      } else if (!eight_bit_) {
+        start_utf8(byte, false);  // a byte that starts no character is dropped
+      }
       return true;
 
     case State::Escape:
@@ -168,7 +165,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         state_ = State::Ground;
         if (eight_bit_) {
           if ((*eight_bit_)[byte - 0x80u] != 0) emit(kNoCode, out);
-        } else if (is_utf8_lead_byte(byte)) {
+        } else {
           start_utf8(byte, true);
         }
       } else {
@@ -247,15 +244,19 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       return true;
 
     case State::Utf8:
-      if (byte < 0x80 || byte > 0xBF) return false;  // not a continuation: dropped
-      utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3Fu);
-      if (--utf8_remaining_ > 0) return true;
-      state_ = State::Ground;
-      if (utf8_code_point_ < utf8_minimum_ || utf8_code_point_ > 0x10FFFF ||
-          (utf8_code_point_ >= 0xD800 && utf8_code_point_ <= 0xDFFF)) {
-        return true;  // not a character: no key
+      switch (utf8_.feed(byte)) {
+        case Utf8Character::Step::More:
+          return true;
+        case Utf8Character::Step::Broken:
+          return false;  // what was read so far is dropped
+        case Utf8Character::Step::NoCharacter:
+          state_ = State::Ground;
+          return true;  // no key
+        case Utf8Character::Step::Character:
+          state_ = State::Ground;
+          emit(utf8_after_esc_ ? kNoCode : character(utf8_.code_point()), out);
+          return true;
       }
-      emit(utf8_after_esc_ ? kNoCode : character(utf8_code_point_), out);
       return true;
 
     case State::ControlString:
@@ -285,13 +286,9 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
 }
 
 void KeyDecoder::start_utf8(std::uint8_t lead_byte, bool after_esc) {
-  // How many continuation bytes follow, and the smallest code point that needs this many
-  // (a smaller one is an overlong encoding).
+  if (!utf8_.start(lead_byte)) return;
   state_ = State::Utf8;
   utf8_after_esc_ = after_esc;
-  utf8_remaining_ = lead_byte < 0xE0 ? 1 : lead_byte < 0xF0 ? 2 : 3;
-  utf8_minimum_ = lead_byte < 0xE0 ? 0x80 : lead_byte < 0xF0 ? 0x800 : 0x10000;
-  utf8_code_point_ = lead_byte & (lead_byte < 0xE0 ? 0x1Fu : lead_byte < 0xF0 ? 0x0Fu : 0x07u);
 }
 
 void KeyDecoder::start_sequence(bool is_ss3, bool alt_prefix) {

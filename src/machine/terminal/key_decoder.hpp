@@ -28,6 +28,7 @@
 #include "machine/key_event.hpp"
 #include "machine/terminal/alt_keypad_entry.hpp"
 #include "machine/terminal/key_table.hpp"
+#include "machine/utf8.hpp"
 
 namespace psr {
 
@@ -116,6 +117,7 @@ class KeyDecoder {
 
   void step(std::uint8_t byte, std::vector<DecodedInput>& out);
   bool consume(std::uint8_t byte, std::vector<DecodedInput>& out);
+  // Nothing when no character of more than one byte begins with `lead_byte`.
   void start_utf8(std::uint8_t lead_byte, bool after_esc);
   void start_sequence(bool is_ss3, bool alt_prefix);
   void start_control_string(std::uint8_t introducer);
@@ -146,9 +148,7 @@ class KeyDecoder {
   Parameters parameters_{};
 
   // The UTF-8 character being read (state Utf8).
-  char32_t utf8_code_point_ = 0;
-  char32_t utf8_minimum_ = 0;  // below this the encoding was overlong
-  std::uint8_t utf8_remaining_ = 0;
+  Utf8Character utf8_;
   bool utf8_after_esc_ = false;  // Alt+character: the PC has no code for it
 
   // The control string being read (states ControlString, ControlStringEsc).

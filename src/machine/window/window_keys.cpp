@@ -5,6 +5,7 @@
 
 #include "machine/terminal/cp437.hpp"
 #include "machine/terminal/key_table.hpp"
+#include "machine/utf8.hpp"
 
 namespace psr {
 namespace {
@@ -175,29 +176,6 @@ char32_t lower_case(char32_t code_point) {
   return code_point >= U'A' && code_point <= U'Z' ? code_point + (U'a' - U'A') : code_point;
 }
 
-// Splits UTF-8 into code points; a broken sequence gives nothing.
-std::vector<char32_t> code_points(std::string_view utf8) {
-  std::vector<char32_t> result;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const int length = lead < 0x80             ? 1
-                       : (lead & 0xE0) == 0xC0 ? 2
-                       : (lead & 0xF0) == 0xE0 ? 3
-                       : (lead & 0xF8) == 0xF0 ? 4
-                                               : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > utf8.size()) return result;
-    char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (int i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(i)]);
-      if ((next & 0xC0) != 0x80) return result;
-      value = value << 6 | (next & 0x3Fu);
-    }
-    result.push_back(value);
-    at += static_cast<std::size_t>(length);
-  }
-  return result;
-}
-
 }  // namespace
 
 void WindowKeys::key_down(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers,
@@ -270,7 +248,7 @@ void WindowKeys::key_up(SDL_Scancode scancode, std::vector<KeyEvent>& out) {
 }
 
 void WindowKeys::text(std::string_view utf8, std::vector<KeyEvent>& out) {
-  for (const char32_t code_point : code_points(utf8)) {
+  for (const char32_t code_point : utf8_code_points(utf8)) {
     if (awaiting_) {
       const AwaitingText key = *awaiting_;
       awaiting_.reset();
