@@ -49,7 +49,6 @@ constexpr std::string_view kBeginSynchronized = kSynchronizedOutput.open;
 constexpr std::string_view kEndSynchronized = kSynchronizedOutput.close;
 constexpr std::string_view kShowCursor = held_mode(HeldMode::CursorVisible).set;
 constexpr std::string_view kHideCursor = held_mode(HeldMode::CursorVisible).reset;
-constexpr std::string_view kDefaultAttributes = "\x1b[m";
 
 // The size notice: bright white on red, on the last visible row.
 constexpr std::uint8_t kNoticeAttribute = 0x4F;
