@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/pc/cp437.hpp"
 #include "machine/terminal/terminal_answers.hpp"
 
 // The byte stream is read by the grammar of terminal control sequences: after CSI (ESC [)

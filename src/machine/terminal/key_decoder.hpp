@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
-#include "machine/terminal/alt_keypad_entry.hpp"
-#include "machine/terminal/key_table.hpp"
+#include "machine/pc/alt_keypad_entry.hpp"
+#include "machine/pc/key_table.hpp"
 #include "machine/utf8.hpp"
 
 namespace psr {

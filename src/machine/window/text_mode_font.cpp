@@ -1,6 +1,6 @@
 #include "machine/window/text_mode_font.hpp"
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/pc/cp437.hpp"
 #include "machine/window/font_file.hpp"
 
 namespace psr {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "machine/terminal/cp437.hpp"
-#include "machine/terminal/key_table.hpp"
+#include "machine/pc/cp437.hpp"
+#include "machine/pc/key_table.hpp"
 #include "machine/utf8.hpp"
 
 namespace psr {

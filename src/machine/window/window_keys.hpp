@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
-#include "machine/terminal/alt_keypad_entry.hpp"
+#include "machine/pc/alt_keypad_entry.hpp"
 
 namespace psr {
 

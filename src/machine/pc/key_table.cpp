@@ -1,4 +1,4 @@
-#include "machine/terminal/key_table.hpp"
+#include "machine/pc/key_table.hpp"
 
 #include <algorithm>
 #include <cstddef>
