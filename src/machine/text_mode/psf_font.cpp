@@ -1,4 +1,4 @@
-#include "machine/window/psf_font.hpp"
+#include "machine/text_mode/psf_font.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "machine/window/pixel_renderer.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
 
 #include <algorithm>
 
