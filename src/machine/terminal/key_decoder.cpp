@@ -25,15 +25,14 @@ using keys::kCapsLock;
 using keys::kCtrl;
 using keys::kShift;
 using keys::Modifiers;
-using keys::PcCode;
 using keys::PcKey;
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kC1StringTerminator = 0x9C;
-constexpr PcCode kNoCode{};                       // a press the PC has no code for
-constexpr std::uint32_t kMaxNumber = 99'999'999;  // numbers saturate here; none is this big
-constexpr std::uint32_t kKittyModifierMax = 256;  // 1 + all eight modifier bits
+constexpr KeyEvent kNoCode = KeyEvent::press_only();  // a press the PC has no code for
+constexpr std::uint32_t kMaxNumber = 99'999'999;      // numbers saturate here; none is this big
+constexpr std::uint32_t kKittyModifierMax = 256;      // 1 + all eight modifier bits
 
 bool is_parameter_byte(std::uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
@@ -55,14 +54,14 @@ bool is_c1_string_introducer(std::uint8_t b) {
   return b == 0x9D || b == 0x90 || b == 0x98 || b == 0x9E || b == 0x9F;
 }
 
-PcCode character(char32_t code_point) {
+KeyEvent character(char32_t code_point) {
   const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
   if (!byte) return kNoCode;  // a character code page 437 lacks: €, Cyrillic, ...
-  return {PcCode::Kind::Key, *byte, 0};
+  return KeyEvent::character(*byte);
 }
 
 // Alt with a printable ASCII character, as an Esc prefix sends it.
-PcCode alt_with(std::uint8_t character) {
+KeyEvent alt_with(std::uint8_t character) {
   const auto codes = keys::typewriter_codes(character);
   return codes ? codes->alt : kNoCode;  // a character with no key of its own on the PC
 }
@@ -473,9 +472,9 @@ void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key
   }
   if (held(mods, kAlt | kCtrl)) {
     const auto codes = keys::typewriter_codes(key);
-    const PcCode code = !codes ? kNoCode : held(mods, kAlt) ? codes->alt : codes->ctrl;
+    const KeyEvent code = !codes ? kNoCode : held(mods, kAlt) ? codes->alt : codes->ctrl;
     // Ctrl+Break is Ctrl alone.
-    emit(code.kind == PcCode::Kind::Break && held(mods, kShift) ? kNoCode : code, out);
+    emit(code.kind == KeyEvent::Kind::Break && held(mods, kShift) ? kNoCode : code, out);
     return;
   }
   if (!text.empty()) {
@@ -516,20 +515,6 @@ void KeyDecoder::resolve_introducer(std::vector<DecodedInput>& out) {
 // was Alt with the character; anything else is dropped.
 void KeyDecoder::resolve_empty_string(std::vector<DecodedInput>& out) const {
   if (string_bytes_ == 0 && string_introducer_ < 0x80) emit(alt_with(string_introducer_), out);
-}
-
-void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
-  switch (code.kind) {
-    case PcCode::Kind::Key:
-      emit(KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code, {}}, out);
-      return;
-    case PcCode::Kind::PressOnly:
-      emit(KeyEvent::press_only(), out);
-      return;
-    case PcCode::Kind::Break:
-      emit(KeyEvent::ctrl_break(), out);
-      return;
-  }
 }
 
 void KeyDecoder::emit(const KeyEvent& key, std::vector<DecodedInput>& out) const {

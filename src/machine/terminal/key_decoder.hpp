@@ -128,7 +128,6 @@ class KeyDecoder {
                           std::span<const std::uint32_t> text, std::vector<DecodedInput>& out);
   void resolve_introducer(std::vector<DecodedInput>& out);
   void resolve_empty_string(std::vector<DecodedInput>& out) const;
-  void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
   void emit(const KeyEvent& key, std::vector<DecodedInput>& out) const;
 
   keys::TerminalKeys terminal_;

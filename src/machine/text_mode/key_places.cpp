@@ -146,20 +146,13 @@ keys::Modifiers pc_modifiers(KeyModifiers modifiers) {
   return mods;
 }
 
-// A code of the BIOS table as the event the keyboard sees. A key that exists on the PC
-// but has no code under these modifiers still went down.
-KeyEvent event_of(keys::PcCode code, std::uint8_t scan_code) {
-  switch (code.kind) {
-    case keys::PcCode::Kind::Key:
-      if (code.char_code != 0 && code.scan_code == 0)
-        return {KeyEvent::Kind::Key, code.char_code, scan_code, {}};
-      return {KeyEvent::Kind::Key, code.char_code, code.scan_code, {}};
-    case keys::PcCode::Kind::Break:
-      return KeyEvent::ctrl_break();
-    case keys::PcCode::Kind::PressOnly:
-      break;
+// A code of the BIOS table as this key gives it: a character the table names alone comes
+// with the scan code of the key's place.
+KeyEvent event_of(KeyEvent code, std::uint8_t scan_code) {
+  if (code.kind == KeyEvent::Kind::Key && code.char_code != 0 && code.scan_code == 0) {
+    code.scan_code = scan_code;
   }
-  return KeyEvent::press_only();
+  return code;
 }
 
 // The letter whose Ctrl and Alt codes a typewriter key gives: the one the layout puts
@@ -228,7 +221,7 @@ void KeyPlaces::key_down(KeyUsage usage, char32_t layout_character, KeyModifiers
   if (ctrl) {
     // Ctrl+\ stands for Ctrl+Break, which is Ctrl without Shift.
     const bool shift_break =
-        codes && codes->ctrl.kind == keys::PcCode::Kind::Break && held(modifiers, kModShift);
+        codes && codes->ctrl.kind == KeyEvent::Kind::Break && held(modifiers, kModShift);
     out.push_back(codes && !shift_break ? event_of(codes->ctrl, row->scan_code)
                                         : KeyEvent::press_only());
     return;
