@@ -1,7 +1,8 @@
 #pragma once
-// The PC keyboard as data, for the key decoder: which character code and scan code the PC
-// keyboard BIOS delivers for each key under each modifier, and which terminal sequences
-// and kitty keyboard protocol numbers name which key. Scan codes are decimal, in the
+// The PC keyboard as data, for every reader of keys (the terminal's key decoder, the keys
+// by their place): which character code and scan code the PC keyboard BIOS delivers for
+// each key under each modifier, and which terminal sequences and kitty keyboard protocol
+// numbers name which key. Scan codes are decimal, in the
 // numbering of the PC/AT keyboard BIOS (its extended set). Constant data; any thread.
 #include <cstdint>
 #include <optional>
