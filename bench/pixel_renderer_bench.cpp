@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "game/game_texts.hpp"
-#include "machine/window/pixel_renderer.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
+#include "machine/window/font_loading.hpp"
 
 namespace psr {
 namespace {

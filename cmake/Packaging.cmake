@@ -22,7 +22,7 @@ It asks whether you want to play, plays its opening tune, then shows a
 menu: pick Paper, Scissors or Rock, and the computer's one random draw
 decides the turn.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/StripForPackage.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripForPackage.cmake)
 set(CPACK_PSR_STRIP ${CMAKE_STRIP})
 set(CPACK_PSR_INSTALLED_PROGRAM ${CMAKE_INSTALL_PREFIX}/${PSR_INSTALL_GAMESDIR}/psr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "machine/window/psf_font.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/text_mode/psf_font.hpp"
+#include "machine/text_mode/text_mode_font.hpp"
 
 namespace {
 

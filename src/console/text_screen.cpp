@@ -38,12 +38,12 @@ void TextScreen::set_colors(std::optional<std::int16_t> foreground,
   if (foreground) {
     const auto f = static_cast<std::uint16_t>(*foreground);
     if (f > 31) raise_error(kErrorOutOfRange, FailingCall::SetColors);
-    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (f & 0x0F) | (f >= 16 ? 0x80 : 0));
+    attribute_ = with_foreground(attribute_, f & 0x0F, f >= 16);
   }
   if (background) {
     const auto b = static_cast<std::uint16_t>(*background);
     if (b > 15) raise_error(kErrorOutOfRange, FailingCall::SetColors);
-    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((b & 0x07) << 4));
+    attribute_ = with_background(attribute_, b);
   }
   // A terminal has no border to colour: the value is only checked.
   if (border && static_cast<std::uint16_t>(*border) > 15) {

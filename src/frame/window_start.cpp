@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "frame/program.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/window/font_loading.hpp"
 #include "machine/window/window_machine.hpp"
 
 namespace psr {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "machine/system_facts.hpp"
-#include "machine/window/picture_fit.hpp"
+#include "machine/text_mode/picture_fit.hpp"
 
 namespace psr {
 

@@ -3,11 +3,33 @@
 // as the PC colour text mode holds them. The text screen writes it; the machine shows it
 // whenever the program waits. Positions here are 0-based.
 //
-// Attribute byte:  bits 0-3 foreground colour 0-15, bits 4-6 background 0-7, bit 7 blink.
 #include <array>
 #include <cstdint>
 
 namespace psr {
+
+// The attribute byte, read and written only through these:
+//
+//   bits 0-3  foreground colour 0-15
+//   bits 4-6  background colour 0-7
+//   bit 7     blink
+constexpr int foreground_of(std::uint8_t attribute) {
+  return attribute & 0x0F;
+}
+constexpr int background_of(std::uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
+constexpr bool blinks(std::uint8_t attribute) {
+  return (attribute & 0x80) != 0;
+}
+// `attribute` with a new foreground (0-15) and blink.
+constexpr std::uint8_t with_foreground(std::uint8_t attribute, int color, bool blink) {
+  return static_cast<std::uint8_t>((attribute & 0x70) | (color & 0x0F) | (blink ? 0x80 : 0));
+}
+// `attribute` with a new background (0-7).
+constexpr std::uint8_t with_background(std::uint8_t attribute, int color) {
+  return static_cast<std::uint8_t>((attribute & 0x8F) | ((color & 0x07) << 4));
+}
 
 struct ScreenCell {
   std::uint8_t character = 32;

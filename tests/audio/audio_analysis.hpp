@@ -10,10 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "machine/audio/audio_units.hpp"
+
 namespace psr::audio_analysis {
 
-inline constexpr double kSampleRateHz = 48'000.0;
-inline constexpr double kTimerHz = 1'193'180.0;
+inline constexpr double kSampleRateHz = psr::kSampleRateHz;
+inline constexpr double kTimerHz = kCyclesPerSecond;
 
 inline double tone_hz(std::uint16_t divisor) {
   return kTimerHz / divisor;

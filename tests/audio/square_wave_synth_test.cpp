@@ -144,6 +144,16 @@ TEST(SquareWaveSynth, SilentDivisorsGiveExactZeros) {
   }
 }
 
+// A fade lasts three of the tone's periods, rounded up to a whole sample, and 2 ms at the
+// least; the lowest tones too, whose product of divisor and sample rate passes 32 bits.
+TEST(SquareWaveSynth, FadesLastThreePeriodsOfTheTone) {
+  const struct {
+    std::uint16_t divisor;
+    std::size_t samples;
+  } cases[] = {{36, 96}, {1129, 137}, {29'827, 3'600}, {65'535, 7'910}};
+  for (const auto& c : cases) EXPECT_EQ(SquareWaveSynth::ramp_samples(c.divisor), c.samples);
+}
+
 // A tone that starts from silence, stops, or pauses for one tick does so without a click:
 // between the wave's own edges the output never jumps by more than a small fraction of its
 // height (a hard start would jump by a third of full scale within two samples). The lowest

@@ -7,7 +7,7 @@
 namespace psr::e2e {
 
 const std::regex& give_back_at_end() {
-  static const std::regex pattern{R"(\x1b\[\?2026l(\x1b\[<u)?\x1b\[0m\x1b\[(\d+);(\d+)H\x1b\[\?7h)"
+  static const std::regex pattern{R"(\x1b\[\?2026l(\x1b\[<u)?\x1b\[m\x1b\[(\d+);(\d+)H\x1b\[\?7h)"
                                   R"((?:\x1b\[\?1036l)?\x1b\[\?25h$)"};
   return pattern;
 }

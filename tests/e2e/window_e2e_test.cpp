@@ -13,7 +13,7 @@
 #include "e2e/pty_session.hpp"
 #include "e2e/unloadable_sdl.hpp"
 #include "e2e/window_session.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/window/font_loading.hpp"
 #include "support/screens.hpp"
 
 namespace psr::e2e {

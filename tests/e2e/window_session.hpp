@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/window/pixel_renderer.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
 
 namespace psr::e2e {
 

@@ -17,6 +17,16 @@ using test::SimulatedMachine;
 
 constexpr Cycles kSecond = kCyclesPerSecond;
 
+// The instant the tone first changed to `divisor`: a tune's start, after the output's wait
+// for the timer tick it starts on.
+Cycles first_change_to(const SimulatedMachine& machine, std::uint16_t divisor) {
+  for (const test::ToneChange& change : machine.tone_changes()) {
+    if (change.divisor == divisor) return change.at;
+  }
+  ADD_FAILURE() << "divisor " << divisor << " never sounded";
+  return 0;
+}
+
 TEST(Settings, FirstLetterDecides) {
   const struct {
     std::optional<std::string> value;
@@ -75,11 +85,11 @@ TEST(ProgramStart, RefusalsInTheirOrderWithNothingElseShown) {
 
 TEST(ProgramStart, StandardKeyboardFunctionsDropEnhancedOnlyKeys) {
   // Alt+keypad + (0, 0x4E: "N") answers the title question, but only the enhanced keyboard
-  // functions deliver it.
-  for (const char* setting : {"yes", "no"}) {
+  // functions deliver it; they are the ones used unless 101KEY says no.
+  for (const char* setting : {"yes", "no", "(not given)"}) {
     SimulatedMachine machine;
     SystemFacts facts = test::plain_facts();
-    facts.environment = {{"101KEY", setting}};
+    if (setting[0] != '(') facts.environment = {{"101KEY", setting}};
     machine.press_at(kSecond, KeyEvent::extended(0x4E));
     const bool standard = setting[0] == 'n';
     if (standard) {
@@ -144,8 +154,9 @@ TEST(ErrorReport, QueuedNotesSoundBeforeTheLineOfABadTune) {
     if (change.divisor > 36) notes.push_back(change.divisor);
   }
   EXPECT_EQ(notes, (std::vector<std::uint16_t>{1129, 1004, 903}));  // C D E of octave 4
-  // Drained: all three quarter notes (145 tone ticks each) had run out before the line.
-  EXPECT_GE(machine.now(), 3 * 145 * kCyclesPerToneTick);
+  // Drained: all three quarter notes (145 tone ticks each), the last one's silence
+  // included, had run out from the first one's start before the line.
+  EXPECT_EQ(machine.now(), first_change_to(machine, 1129) + 3 * 145 * kCyclesPerToneTick);
   EXPECT_EQ(machine.row_text(2).substr(0, 21), "Error 5 at pgm-ctr: 6");
 }
 
@@ -163,7 +174,8 @@ TEST(ProgramEnd, BackgroundMusicIsHeardToItsEndThenTheOutputStops) {
   }
   EXPECT_EQ(notes, (std::vector<std::uint16_t>{1129, 1004, 903}));
   // All three quarter notes, silences included, then the output off.
-  EXPECT_GE(machine.now() - queued_at, 3 * 145 * kCyclesPerToneTick);
+  EXPECT_GE(machine.now(), first_change_to(machine, 1129) + 3 * 145 * kCyclesPerToneTick);
+  EXPECT_GE(first_change_to(machine, 1129), queued_at);
   EXPECT_EQ(machine.tone_changes().back().divisor, 0);
   EXPECT_FALSE(machine.speaker_on());
   EXPECT_EQ(machine.give_backs(), 1);

@@ -277,6 +277,15 @@ TEST(ToneQueue, NearlyDoneIsTenTicksBeforeTheLastToneEndsOrWhenAShortLastToneIsT
   EXPECT_EQ(rig.first_change_to(1002, 0), origin + ticks(92));
 }
 
+TEST(ToneQueue, NearlyDoneOfATakenToneLeavesItsSilenceOut) {
+  Rig rig;
+  rig.tones.enqueue({1000, 40, 30});
+  rig.machine.wait_until(rig.machine.now() + ticks(5));  // taken: nothing waits in the queue
+  rig.tones.wait_nearly_done();
+  const Cycles origin = rig.first_change_to(1000, 0);
+  EXPECT_EQ(rig.machine.now(), origin + ticks(40 - 10));
+}
+
 TEST(ToneQueue, StorageThatCannotBeHadIsError7AndChangesNothing) {
   Rig rig;
   ToneQueue starved(rig.machine, rig.clock, [] { return std::unique_ptr<ToneEvent[]>(); });

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "machine/text_mode/psf_font.hpp"
+#include "machine/text_mode/text_mode_font.hpp"
 #include "machine/window/font_file.hpp"
-#include "machine/window/psf_font.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/window/font_loading.hpp"
 #include "window/font_fixture.hpp"
 
 namespace psr {

@@ -2,7 +2,7 @@
 // shape when asked, and a window too small for one step.
 #include <gtest/gtest.h>
 
-#include "machine/window/picture_fit.hpp"
+#include "machine/text_mode/picture_fit.hpp"
 
 namespace psr {
 namespace {

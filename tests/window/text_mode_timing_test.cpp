@@ -2,7 +2,7 @@
 // blinking characters every 16, and the next change is known exactly.
 #include <gtest/gtest.h>
 
-#include "machine/window/text_mode_timing.hpp"
+#include "machine/text_mode/text_mode_timing.hpp"
 
 namespace psr {
 namespace {

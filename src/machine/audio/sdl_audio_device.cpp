@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "machine/audio/audio_units.hpp"
 #include "machine/audio/sdl_settings.hpp"
 #include "machine/sdl/sdl_library.hpp"
 
@@ -30,7 +31,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(RenderFunction render, void
   }
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(0, render, context));
   SDL_AudioSpec wanted{};
-  wanted.freq = 48'000;
+  wanted.freq = static_cast<int>(kSampleRateHz);
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
   wanted.samples = static_cast<Uint16>(buffer_frames);

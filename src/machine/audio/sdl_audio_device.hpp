@@ -1,6 +1,7 @@
 #pragma once
 // SdlAudioDevice: the machine's audio output device, through SDL2's audio subsystem. This
-// is the only place that speaks to SDL.
+// is the only place that opens, runs and closes SDL's audio (sdl_settings.cpp sets the
+// hints it is opened under; the window speaks to SDL's video on its own).
 //
 // The device plays 48 kHz mono 32-bit float samples that a render function supplies, on
 // SDL's own audio thread, a buffer at a time. SDL is kept quiet: its log goes nowhere and

@@ -20,8 +20,10 @@ bool audible(std::uint16_t divisor) {
 SquareWaveSynth::SquareWaveSynth(const BandLimitedStep& step) : step_(&step) {}
 
 std::size_t SquareWaveSynth::ramp_samples(std::uint16_t divisor) {
-  const std::size_t periods = kRampPeriods * std::size_t{divisor} * kSampleRateHz;
-  return std::max(kRampSamples, (periods + kCyclesPerSecond - 1) / kCyclesPerSecond);
+  // In 64 bits: the product passes 2^32 for divisors from 29,827 on.
+  const std::uint64_t periods = std::uint64_t{kRampPeriods} * divisor * kSampleRateHz;
+  return std::max(kRampSamples,
+                  static_cast<std::size_t>((periods + kCyclesPerSecond - 1) / kCyclesPerSecond));
 }
 
 void SquareWaveSynth::render(std::span<float> out, std::span<const Change> changes) noexcept {

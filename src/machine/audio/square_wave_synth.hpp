@@ -19,9 +19,10 @@
 // first cycle on (a full first half-cycle would add a pulse of direct current, a thump in
 // low notes). It fades in from its start and out from the instant it ends, each over
 // ramp_samples(divisor): at least three whole periods, so that a fade weighs the high and
-// the low half-cycles alike wherever in its cycle the tone ends (the thump of a 187 Hz
-// note, low-passed below its pitch, is -57 dBFS where one-period or 2 ms fades leave
-// -37 and -32). A change between two sounding divisors needs no ramp.
+// the low half-cycles alike wherever in its cycle the tone ends: a one-period or 2 ms fade
+// leaves a thump below the note's pitch that can be heard, three periods one well below
+// hearing (the synth's tests hold it under -50 dBFS). A change between two sounding
+// divisors needs no ramp.
 //
 // The output lags its instants by BandLimitedStep::kDelaySamples (0.67 ms).
 //

@@ -106,7 +106,7 @@ TerminalDescription describe_terminal() {
   std::string character_set = nl_langinfo(CODESET);
   GlyphTable glyphs = glyph_table_for(character_set);
   std::optional<KeyDecoder::EightBitCharacters> typed = typed_characters_for(character_set);
-  const std::string_view term = environment_value("TERM");
+  const std::string_view term = terminal_name().value_or("");
   // tmux and GNU screen name themselves to what runs in them in TMUX and STY as well.
   const OpenClose* alt_through = alt_sends_escape_through_multiplexer(
       term, !environment_value("TMUX").empty(), !environment_value("STY").empty());
@@ -116,6 +116,12 @@ TerminalDescription describe_terminal() {
           std::move(character_set),
           glyphs,
           typed};
+}
+
+std::optional<std::string_view> terminal_name() {
+  const char* value = std::getenv("TERM");
+  if (value == nullptr) return std::nullopt;
+  return value;
 }
 
 }  // namespace psr::posix

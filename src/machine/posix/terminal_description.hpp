@@ -5,6 +5,7 @@
 // knows the locale and iconv.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/render_glyphs.hpp"
@@ -31,6 +32,9 @@ std::optional<KeyDecoder::EightBitCharacters> typed_characters_for(
 
 // Takes LC_CTYPE from the environment (setlocale), then reads the rest; call once, at start.
 TerminalDescription describe_terminal();
+
+// TERM, the terminal's name for itself, as the environment gives it; nothing when unset.
+std::optional<std::string_view> terminal_name();
 
 // Whether `character_set` names UTF-8, however spelt.
 bool is_utf8(std::string_view character_set);

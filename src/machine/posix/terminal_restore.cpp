@@ -24,8 +24,6 @@
 namespace psr::posix {
 namespace {
 
-constexpr std::string_view kResetColors = "\x1b[0m";
-
 // The longest the give-back waits for a terminal that takes no bytes (flow-controlled, a
 // hung multiplexer). Past it the bytes are dropped: the line discipline is still put back
 // and a signal still ends the process.
@@ -231,7 +229,7 @@ bool restore_terminal() noexcept {
   char bytes[128];
   std::size_t size = put(bytes, kSynchronizedOutput.close);
   if (g_kitty_pushed.exchange(false)) size += put(bytes + size, kKittyKeyboardFlags.close);
-  size += put(bytes + size, kResetColors);
+  size += put(bytes + size, kDefaultAttributes);
   const std::uint32_t cursor = g_cursor.load();
   if (const OpenClose* asked = g_through_multiplexer.exchange(nullptr)) {
     size += put(bytes + size, asked->close);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/pc/cp437.hpp"
 #include "machine/terminal/terminal_answers.hpp"
 
 // The byte stream is read by the grammar of terminal control sequences: after CSI (ESC [)
@@ -25,15 +25,14 @@ using keys::kCapsLock;
 using keys::kCtrl;
 using keys::kShift;
 using keys::Modifiers;
-using keys::PcCode;
 using keys::PcKey;
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kC1StringTerminator = 0x9C;
-constexpr PcCode kNoCode{};                       // a press the PC has no code for
-constexpr std::uint32_t kMaxNumber = 99'999'999;  // numbers saturate here; none is this big
-constexpr std::uint32_t kKittyModifierMax = 256;  // 1 + all eight modifier bits
+constexpr KeyEvent kNoCode = KeyEvent::press_only();  // a press the PC has no code for
+constexpr std::uint32_t kMaxNumber = 99'999'999;      // numbers saturate here; none is this big
+constexpr std::uint32_t kKittyModifierMax = 256;      // 1 + all eight modifier bits
 
 bool is_parameter_byte(std::uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
@@ -43,9 +42,6 @@ bool is_intermediate_byte(std::uint8_t b) {
 }
 bool is_final_byte(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
-}
-bool is_utf8_lead_byte(std::uint8_t b) {
-  return b >= 0xC2 && b <= 0xF4;
 }
 bool is_private_use(std::uint32_t code) {
   return code >= 0xE000 && code <= 0xF8FF;
@@ -58,14 +54,14 @@ bool is_c1_string_introducer(std::uint8_t b) {
   return b == 0x9D || b == 0x90 || b == 0x98 || b == 0x9E || b == 0x9F;
 }
 
-PcCode character(char32_t code_point) {
+KeyEvent character(char32_t code_point) {
   const std::optional<std::uint8_t> byte = unicode_to_cp437(code_point);
   if (!byte) return kNoCode;  // a character code page 437 lacks: €, Cyrillic, ...
-  return {PcCode::Kind::Key, *byte, 0};
+  return KeyEvent::character(*byte);
 }
 
 // Alt with a printable ASCII character, as an Esc prefix sends it.
-PcCode alt_with(std::uint8_t character) {
+KeyEvent alt_with(std::uint8_t character) {
   const auto codes = keys::typewriter_codes(character);
   return codes ? codes->alt : kNoCode;  // a character with no key of its own on the PC
 }
@@ -150,9 +146,9 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         emit(character((*eight_bit_)[byte - 0x80u]), out);
       } else if (is_c1_string_introducer(byte)) {
         start_control_string(byte);
-      } else if (!eight_bit_ && is_utf8_lead_byte(byte)) {
-        start_utf8(byte, false);
-      }  // other bytes cannot start a character: dropped
+      } else if (!eight_bit_) {
+        start_utf8(byte, false);  // a byte that starts no character is dropped
+      }
       return true;
 
     case State::Escape:
@@ -168,7 +164,7 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
         state_ = State::Ground;
         if (eight_bit_) {
           if ((*eight_bit_)[byte - 0x80u] != 0) emit(kNoCode, out);
-        } else if (is_utf8_lead_byte(byte)) {
+        } else {
           start_utf8(byte, true);
         }
       } else {
@@ -247,15 +243,19 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
       return true;
 
     case State::Utf8:
-      if (byte < 0x80 || byte > 0xBF) return false;  // not a continuation: dropped
-      utf8_code_point_ = (utf8_code_point_ << 6) | (byte & 0x3Fu);
-      if (--utf8_remaining_ > 0) return true;
-      state_ = State::Ground;
-      if (utf8_code_point_ < utf8_minimum_ || utf8_code_point_ > 0x10FFFF ||
-          (utf8_code_point_ >= 0xD800 && utf8_code_point_ <= 0xDFFF)) {
-        return true;  // not a character: no key
+      switch (utf8_.feed(byte)) {
+        case Utf8Character::Step::More:
+          return true;
+        case Utf8Character::Step::Broken:
+          return false;  // what was read so far is dropped
+        case Utf8Character::Step::NoCharacter:
+          state_ = State::Ground;
+          return true;  // no key
+        case Utf8Character::Step::Character:
+          state_ = State::Ground;
+          emit(utf8_after_esc_ ? kNoCode : character(utf8_.code_point()), out);
+          return true;
       }
-      emit(utf8_after_esc_ ? kNoCode : character(utf8_code_point_), out);
       return true;
 
     case State::ControlString:
@@ -285,13 +285,9 @@ bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
 }
 
 void KeyDecoder::start_utf8(std::uint8_t lead_byte, bool after_esc) {
-  // How many continuation bytes follow, and the smallest code point that needs this many
-  // (a smaller one is an overlong encoding).
+  if (!utf8_.start(lead_byte)) return;
   state_ = State::Utf8;
   utf8_after_esc_ = after_esc;
-  utf8_remaining_ = lead_byte < 0xE0 ? 1 : lead_byte < 0xF0 ? 2 : 3;
-  utf8_minimum_ = lead_byte < 0xE0 ? 0x80 : lead_byte < 0xF0 ? 0x800 : 0x10000;
-  utf8_code_point_ = lead_byte & (lead_byte < 0xE0 ? 0x1Fu : lead_byte < 0xF0 ? 0x0Fu : 0x07u);
 }
 
 void KeyDecoder::start_sequence(bool is_ss3, bool alt_prefix) {
@@ -476,9 +472,9 @@ void KeyDecoder::dispatch_kitty_key(std::uint32_t key, std::uint32_t shifted_key
   }
   if (held(mods, kAlt | kCtrl)) {
     const auto codes = keys::typewriter_codes(key);
-    const PcCode code = !codes ? kNoCode : held(mods, kAlt) ? codes->alt : codes->ctrl;
+    const KeyEvent code = !codes ? kNoCode : held(mods, kAlt) ? codes->alt : codes->ctrl;
     // Ctrl+Break is Ctrl alone.
-    emit(code.kind == PcCode::Kind::Break && held(mods, kShift) ? kNoCode : code, out);
+    emit(code.kind == KeyEvent::Kind::Break && held(mods, kShift) ? kNoCode : code, out);
     return;
   }
   if (!text.empty()) {
@@ -519,20 +515,6 @@ void KeyDecoder::resolve_introducer(std::vector<DecodedInput>& out) {
 // was Alt with the character; anything else is dropped.
 void KeyDecoder::resolve_empty_string(std::vector<DecodedInput>& out) const {
   if (string_bytes_ == 0 && string_introducer_ < 0x80) emit(alt_with(string_introducer_), out);
-}
-
-void KeyDecoder::emit(const PcCode& code, std::vector<DecodedInput>& out) const {
-  switch (code.kind) {
-    case PcCode::Kind::Key:
-      emit(KeyEvent{KeyEvent::Kind::Key, code.char_code, code.scan_code, {}}, out);
-      return;
-    case PcCode::Kind::PressOnly:
-      emit(KeyEvent::press_only(), out);
-      return;
-    case PcCode::Kind::Break:
-      emit(KeyEvent::ctrl_break(), out);
-      return;
-  }
 }
 
 void KeyDecoder::emit(const KeyEvent& key, std::vector<DecodedInput>& out) const {

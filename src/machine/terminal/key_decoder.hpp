@@ -26,8 +26,9 @@
 #include <vector>
 
 #include "machine/key_event.hpp"
-#include "machine/terminal/alt_keypad_entry.hpp"
-#include "machine/terminal/key_table.hpp"
+#include "machine/pc/alt_keypad_entry.hpp"
+#include "machine/pc/key_table.hpp"
+#include "machine/utf8.hpp"
 
 namespace psr {
 
@@ -116,6 +117,7 @@ class KeyDecoder {
 
   void step(std::uint8_t byte, std::vector<DecodedInput>& out);
   bool consume(std::uint8_t byte, std::vector<DecodedInput>& out);
+  // Nothing when no character of more than one byte begins with `lead_byte`.
   void start_utf8(std::uint8_t lead_byte, bool after_esc);
   void start_sequence(bool is_ss3, bool alt_prefix);
   void start_control_string(std::uint8_t introducer);
@@ -126,7 +128,6 @@ class KeyDecoder {
                           std::span<const std::uint32_t> text, std::vector<DecodedInput>& out);
   void resolve_introducer(std::vector<DecodedInput>& out);
   void resolve_empty_string(std::vector<DecodedInput>& out) const;
-  void emit(const keys::PcCode& code, std::vector<DecodedInput>& out) const;
   void emit(const KeyEvent& key, std::vector<DecodedInput>& out) const;
 
   keys::TerminalKeys terminal_;
@@ -146,9 +147,7 @@ class KeyDecoder {
   Parameters parameters_{};
 
   // The UTF-8 character being read (state Utf8).
-  char32_t utf8_code_point_ = 0;
-  char32_t utf8_minimum_ = 0;  // below this the encoding was overlong
-  std::uint8_t utf8_remaining_ = 0;
+  Utf8Character utf8_;
   bool utf8_after_esc_ = false;  // Alt+character: the PC has no code for it
 
   // The control string being read (states ControlString, ControlStringEsc).

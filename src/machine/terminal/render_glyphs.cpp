@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/pc/cp437.hpp"
 
 namespace psr {
 namespace {
@@ -25,10 +25,6 @@ bool safe_in_8_bit_set(std::string_view bytes) {
   });
 }
 
-bool blank(std::uint8_t byte) {
-  return byte == 0 || byte == 32 || byte == 255;
-}
-
 }  // namespace
 
 void GlyphTable::set(std::uint8_t byte, std::string_view bytes) {
@@ -40,7 +36,7 @@ GlyphTable GlyphTable::utf8() {
   GlyphTable table;
   for (int byte = 0; byte < 256; ++byte) {
     const auto cp437 = static_cast<std::uint8_t>(byte);
-    table.set(cp437, blank(cp437) ? " " : encode_utf8(cp437_to_unicode(cp437)));
+    table.set(cp437, cp437_shows_blank(cp437) ? " " : encode_utf8(cp437_to_unicode(cp437)));
   }
   return table;
 }
@@ -50,7 +46,7 @@ GlyphTable GlyphTable::for_character_set(const Encoder& encode) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto cp437 = static_cast<std::uint8_t>(byte);
     const char stand_in = cp437_ascii_stand_in(cp437);
-    if (blank(cp437)) {
+    if (cp437_shows_blank(cp437)) {
       table.set(cp437, " ");
       continue;
     }

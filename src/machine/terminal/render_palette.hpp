@@ -16,38 +16,12 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/pc/palette.hpp"
 #include "machine/terminal/color_mode.hpp"
 
 namespace psr {
 
-struct RgbShade {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
-};
-
 inline constexpr std::array<std::uint8_t, 8> kAnsiIndexOfPcColor = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The colour adapter's shades: 0xAA for a component that is on, 0x55 added for the bright
-// forms; brown is dark yellow with its green component halved.
-inline constexpr std::array<RgbShade, 16> kPcShades = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 // Append the parameters (no CSI, no final 'm') that select `color` (0-15) as foreground, or
 // `color` (0-7) as background.

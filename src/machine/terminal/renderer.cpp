@@ -35,6 +35,7 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/pc/cp437.hpp"
 #include "machine/terminal/render_palette.hpp"
 #include "machine/terminal/terminal_modes.hpp"
 
@@ -49,29 +50,13 @@ constexpr std::string_view kBeginSynchronized = kSynchronizedOutput.open;
 constexpr std::string_view kEndSynchronized = kSynchronizedOutput.close;
 constexpr std::string_view kShowCursor = held_mode(HeldMode::CursorVisible).set;
 constexpr std::string_view kHideCursor = held_mode(HeldMode::CursorVisible).reset;
-constexpr std::string_view kDefaultAttributes = "\x1b[m";
 
 // The size notice: bright white on red, on the last visible row.
 constexpr std::uint8_t kNoticeAttribute = 0x4F;
 
-// Attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
-int foreground_of(std::uint8_t attribute) {
-  return attribute & 0x0F;
-}
-int background_of(std::uint8_t attribute) {
-  return (attribute >> 4) & 0x07;
-}
-bool blinks(std::uint8_t attribute) {
-  return (attribute & 0x80) != 0;
-}
-
-bool blank_glyph(std::uint8_t character) {
-  return character == 0 || character == 32 || character == 255;
-}
-
 // A blank an erase can stand for.
 bool erasable(ScreenCell cell) {
-  return blank_glyph(cell.character) && !blinks(cell.attribute);
+  return cp437_shows_blank(cell.character) && !blinks(cell.attribute);
 }
 
 int decimal_digits(int value) {
@@ -109,7 +94,7 @@ bool content_cut_off(const VideoMemory& frame, int width, int height) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = row < height ? width : 0; column < kColumns; ++column) {
       const ScreenCell cell = frame.at(row, column);
-      if (!blank_glyph(cell.character)) return true;
+      if (!cp437_shows_blank(cell.character)) return true;
       if (background_of(cell.attribute) != (row < height ? beside : below)) return true;
     }
   }

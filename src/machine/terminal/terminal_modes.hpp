@@ -17,6 +17,10 @@
 
 namespace psr {
 
+// The terminal's own colours and no attributes: what the program's picture starts from
+// and what the terminal gets back.
+inline constexpr std::string_view kDefaultAttributes = "\x1b[m";
+
 enum class HeldMode : std::uint8_t { Autowrap, AltSendsEscape, CursorVisible };
 
 struct ModeBytes {

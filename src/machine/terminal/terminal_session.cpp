@@ -44,19 +44,19 @@ bool TerminalSession::cursor_settled(std::int64_t now_ms) const {
 
 std::string TerminalSession::scrollback_push(TerminalSize size) const {
   const int rows = std::max(size.rows, 1);
+  int lines = rows;
+  if (cursor_row_ > 0) lines = cursor_column_ > 1 ? cursor_row_ : cursor_row_ - 1;
+  return lines_pushed(rows, lines) + std::string(kClearPage);
+}
+
+std::string TerminalSession::lines_pushed(int rows, int lines) {
   // A terminal may report an absurd size (65,535 rows): line feeds beyond this many would
   // push nothing that a real screen holds, only flood the scrollback with blank lines.
-  int lines = std::min(rows, kMaxPushedLines);
-  if (cursor_row_ > 0) {
-    lines = std::min(cursor_column_ > 1 ? cursor_row_ : cursor_row_ - 1, lines);
-  }
+  lines = std::min({lines, rows, kMaxPushedLines});
+  if (lines <= 0) return {};
   // From the bottom row every line feed scrolls the top line into the scrollback.
-  std::string bytes;
-  if (lines > 0) {
-    bytes = "\x1b[" + std::to_string(rows) + ";1H";
-    bytes.append(static_cast<std::size_t>(lines), '\n');
-  }
-  bytes += kClearPage;
+  std::string bytes = "\x1b[" + std::to_string(rows) + ";1H";
+  bytes.append(static_cast<std::size_t>(lines), '\n');
   return bytes;
 }
 

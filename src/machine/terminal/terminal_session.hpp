@@ -63,6 +63,10 @@ class TerminalSession {
   // cursor's own when it stands past column 1) into the scrollback and clear the page; a
   // whole page when the position is not known.
   std::string scrollback_push(TerminalSize size) const;
+  // The bytes that scroll the top `lines` of a screen of `rows` into the scrollback (at
+  // most the screen's rows and kMaxPushedLines), the cursor left on the bottom row; none
+  // for no lines.
+  static std::string lines_pushed(int rows, int lines);
   // Whether the terminal answered the cursor position (and so will after a resize).
   bool reports_cursor() const { return cursor_row_ > 0; }
 

@@ -24,7 +24,7 @@ constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 // Autowrap off (the bottom-right cell must not scroll), Alt as an Esc prefix, the cursor
 // hidden until the video memory shows it.
 std::string hold_modes() {
-  std::string bytes = "\x1b[0m";
+  std::string bytes(kDefaultAttributes);
   for (const ModeBytes& mode : kHeldModes) bytes += mode.held_set ? mode.set : mode.reset;
   return bytes;
 }

@@ -96,14 +96,7 @@ void TerminalMachine::ask_cursor_position() {
 }
 
 void TerminalMachine::repaint_after_resize(int lines_to_push) {
-  if (lines_to_push > 0) {
-    // From the bottom row each line feed scrolls the top line back into the scrollback.
-    std::string bytes = "\x1b[" + std::to_string(size_.rows) + ";1H";
-    bytes.append(static_cast<std::size_t>(
-                     std::min({lines_to_push, size_.rows, TerminalSession::kMaxPushedLines})),
-                 '\n');
-    write_terminal(bytes);
-  }
+  if (lines_to_push > 0) write_terminal(TerminalSession::lines_pushed(size_.rows, lines_to_push));
   renderer_->invalidate();
   present();
 }

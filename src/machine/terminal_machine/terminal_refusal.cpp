@@ -1,7 +1,6 @@
 #include "machine/terminal_machine/terminal_refusal.hpp"
 
-#include <cstdlib>
-
+#include "machine/posix/terminal_description.hpp"
 #include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace psr {
@@ -12,8 +11,8 @@ bool term_places_cursor(std::optional<std::string_view> term) {
 
 std::optional<std::string_view> terminal_refusal() {
   if (!terminal_attached()) return "psr: standard input and output must be a terminal\n";
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
+  const std::optional<std::string_view> term = posix::terminal_name();
+  if (!term || term->empty()) {
     return "psr: TERM is not set: the game needs a terminal that can place its cursor\n";
   }
   if (!term_places_cursor(term)) {

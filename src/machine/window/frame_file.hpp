@@ -4,7 +4,7 @@
 // reader never sees half a frame.
 #include <string>
 
-#include "machine/window/pixel_renderer.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
 
 namespace psr {
 

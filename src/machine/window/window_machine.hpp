@@ -27,9 +27,9 @@
 #include "machine/audio/tone_output.hpp"
 #include "machine/machine.hpp"
 #include "machine/posix/host_clock.hpp"
-#include "machine/window/picture_fit.hpp"
-#include "machine/window/pixel_renderer.hpp"
-#include "machine/window/text_mode_font.hpp"
+#include "machine/text_mode/picture_fit.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
+#include "machine/text_mode/text_mode_font.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;

@@ -1,8 +1,8 @@
-#include "machine/window/picture_fit.hpp"
+#include "machine/text_mode/picture_fit.hpp"
 
 #include <algorithm>
 
-#include "machine/window/pixel_renderer.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
 
 namespace psr {
 namespace {

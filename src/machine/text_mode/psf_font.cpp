@@ -1,6 +1,8 @@
-#include "machine/window/psf_font.hpp"
+#include "machine/text_mode/psf_font.hpp"
 
 #include <algorithm>
+
+#include "machine/utf8.hpp"
 
 namespace psr {
 namespace {
@@ -56,31 +58,6 @@ void read_psf1_table(std::span<const std::uint8_t> table, PsfFont& font) {
   }
 }
 
-// One UTF-8 code point from `at`; nothing when the bytes there are not one.
-std::optional<char32_t> utf8_at(std::span<const std::uint8_t> bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at];
-  int continuation = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    value = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    value = lead & 0x1Fu, continuation = 1;
-  } else if ((lead & 0xF0) == 0xE0) {
-    value = lead & 0x0Fu, continuation = 2;
-  } else if ((lead & 0xF8) == 0xF0) {
-    value = lead & 0x07u, continuation = 3;
-  } else {
-    ++at;
-    return std::nullopt;
-  }
-  ++at;
-  for (int i = 0; i < continuation; ++i, ++at) {
-    if (at >= bytes.size() || (bytes[at] & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (bytes[at] & 0x3Fu);
-  }
-  return value;
-}
-
 void read_psf2_table(std::span<const std::uint8_t> table, PsfFont& font) {
   std::size_t glyph = 0;
   bool in_sequence = false;
@@ -92,7 +69,7 @@ void read_psf2_table(std::span<const std::uint8_t> table, PsfFont& font) {
     } else if (table[at] == kPsf2StartSequence) {
       ++at;
       in_sequence = true;
-    } else if (const std::optional<char32_t> code_point = utf8_at(table, at)) {
+    } else if (const std::optional<char32_t> code_point = read_utf8(table, at)) {
       if (!in_sequence) name_glyph(font, *code_point, glyph);
     }
   }

@@ -1,4 +1,4 @@
-#include "machine/terminal/key_table.hpp"
+#include "machine/pc/key_table.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,20 +7,20 @@
 namespace psr::keys {
 namespace {
 
-using Kind = PcCode::Kind;
+using Kind = KeyEvent::Kind;
 
 // Cells of the tables below. `none`: the PC has no code for the key, and its press only
 // tells the PC that a key went down.
 // clang-format off
-constexpr PcCode none{Kind::PressOnly, 0, 0};
-constexpr PcCode chr(std::uint8_t code) { return {Kind::Key, code, 0}; }
-constexpr PcCode ext(std::uint8_t scan) { return {Kind::Key, 0, scan}; }
-constexpr PcCode brk{Kind::Break, 0, 0};
+constexpr KeyEvent none = KeyEvent::press_only();
+constexpr KeyEvent chr(std::uint8_t code) { return KeyEvent::character(code); }
+constexpr KeyEvent ext(std::uint8_t scan) { return KeyEvent::extended(scan); }
+constexpr KeyEvent brk = KeyEvent::ctrl_break();
 // clang-format on
 
 struct PcKeyRow {
   PcKey key;
-  PcCode plain, shift, ctrl, alt;
+  KeyEvent plain, shift, ctrl, alt;
 };
 
 // The PC keyboard BIOS's codes for the keys beyond the typewriter keys. Shift leaves the
@@ -90,7 +90,7 @@ constexpr PcKeyRow kPcKeys[] = {
 
 struct TypewriterRow {
   char key;
-  PcCode ctrl, alt;
+  KeyEvent ctrl, alt;
 };
 
 // Ctrl and Alt with the typewriter keys. Alt gives the key's own scan code (Alt+1..Alt+=
@@ -121,7 +121,7 @@ constexpr TypewriterRow kTypewriterKeys[] = {
 
 struct ControlByteRow {
   std::uint8_t byte;
-  PcCode alone, after_esc;
+  KeyEvent alone, after_esc;
 };
 
 // Control bytes that are not simply Ctrl+letter, Ctrl+], Ctrl+^ or Ctrl+_ (those arrive
@@ -360,7 +360,7 @@ const Row* find_row(const Row (&rows)[N], Match match) {
 
 }  // namespace
 
-PcCode pc_code(PcKey key, Modifiers mods) {
+KeyEvent pc_code(PcKey key, Modifiers mods) {
   const PcKeyRow* row = find_row(kPcKeys, [key](const PcKeyRow& r) { return r.key == key; });
   if (row == nullptr) return none;
   if (held(mods, kAlt)) return row->alt;

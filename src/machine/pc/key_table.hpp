@@ -1,11 +1,14 @@
 #pragma once
-// The PC keyboard as data, for the key decoder: which character code and scan code the PC
-// keyboard BIOS delivers for each key under each modifier, and which terminal sequences
-// and kitty keyboard protocol numbers name which key. Scan codes are decimal, in the
+// The PC keyboard as data, for every reader of keys (the terminal's key decoder, the keys
+// by their place): which character code and scan code the PC keyboard BIOS delivers for
+// each key under each modifier, and which terminal sequences and kitty keyboard protocol
+// numbers name which key. Scan codes are decimal, in the
 // numbering of the PC/AT keyboard BIOS (its extended set). Constant data; any thread.
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "machine/key_event.hpp"
 
 namespace psr::keys {
 
@@ -21,18 +24,9 @@ constexpr bool held(Modifiers mods, Modifiers bits) {
   return (mods & bits) != 0;
 }
 
-// What one key press gives the PC.
-struct PcCode {
-  enum class Kind : std::uint8_t {
-    Key,        // char_code and scan_code as the BIOS queues them
-    PressOnly,  // a press the PC queues nothing for: Shift, Ctrl or Alt alone, a lock key,
-                // a key or a character the PC does not have
-    Break,      // Ctrl+Break
-  };
-  Kind kind = Kind::PressOnly;
-  std::uint8_t char_code = 0;
-  std::uint8_t scan_code = 0;
-};
+// What one key press gives the PC is a KeyEvent: a key with its codes, a press only
+// (Shift, Ctrl or Alt alone, a lock key, a key or a character the PC does not have), or
+// Ctrl+Break.
 
 // The keys that have more than a character: each has a row of codes by modifier.
 // clang-format off
@@ -52,22 +46,22 @@ enum class PcKey : std::uint8_t {
 
 // The code of `key` with `mods` held. As in the BIOS, Alt decides before Ctrl and Ctrl
 // before Shift; Ctrl+Break needs Ctrl without Shift (Alt already decides before it).
-PcCode pc_code(PcKey key, Modifiers mods);
+KeyEvent pc_code(PcKey key, Modifiers mods);
 
 // A typewriter key (letters, digits, punctuation, space) under Ctrl and under Alt; its
 // character alone comes from the terminal's text. `key` is the character of the key
 // unshifted; upper-case letters name their key too.
 struct TypewriterCodes {
-  PcCode ctrl;
-  PcCode alt;
+  KeyEvent ctrl;
+  KeyEvent alt;
 };
 std::optional<TypewriterCodes> typewriter_codes(char32_t key);
 
 // A control byte (0x00-0x1F except Esc, and 0x7F) as it arrives alone and after an Esc
 // prefix (Alt held).
 struct ControlByteCodes {
-  PcCode alone;
-  PcCode after_esc;
+  KeyEvent alone;
+  KeyEvent after_esc;
 };
 ControlByteCodes control_byte_codes(std::uint8_t byte);
 

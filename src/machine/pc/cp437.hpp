@@ -6,7 +6,12 @@
 
 namespace psr {
 
-// The Unicode code point shown for a code page 437 byte. 0, 32 and 255 show blank.
+// Whether a code page 437 byte shows no glyph at all: 0, 32 and 255.
+constexpr bool cp437_shows_blank(std::uint8_t byte) {
+  return byte == 0 || byte == 32 || byte == 255;
+}
+
+// The Unicode code point shown for a code page 437 byte (0 a space, 255 a no-break space).
 char32_t cp437_to_unicode(std::uint8_t byte);
 
 // One printable ASCII character that stands for the glyph of `byte` where the terminal's

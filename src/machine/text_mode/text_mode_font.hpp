@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/window/psf_font.hpp"
+#include "machine/text_mode/psf_font.hpp"
 
 namespace psr {
 
@@ -33,19 +33,5 @@ struct TextModeFontBuild {
 
 // Refuses a font whose glyphs are not 8 x 16.
 TextModeFontBuild text_mode_font(const PsfFont& font);
-
-// The console fonts tried when none is named, in order: a complete code page 437 font
-// first (console-data's, then kbd's own), then the VGA font of console-setup, which lacks
-// a few of the code page's pictures.
-extern const std::array<const char*, 4> kDefaultFontPaths;
-
-struct TextModeFontLoad {
-  std::optional<TextModeFont> font;
-  std::string path;   // the file used, or the last one tried
-  std::string error;  // why no font could be read, when there is none
-};
-
-// Reads the named font, or the first of the default ones that serves.
-TextModeFontLoad load_text_mode_font(const std::optional<std::string>& named_path);
 
 }  // namespace psr

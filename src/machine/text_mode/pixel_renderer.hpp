@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/text_mode/text_mode_font.hpp"
+#include "machine/text_mode/text_mode_timing.hpp"
 #include "machine/video_memory.hpp"
-#include "machine/window/text_mode_font.hpp"
-#include "machine/window/text_mode_timing.hpp"
 
 namespace psr {
 

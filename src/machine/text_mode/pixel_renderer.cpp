@@ -1,27 +1,27 @@
-#include "machine/window/pixel_renderer.hpp"
+#include "machine/text_mode/pixel_renderer.hpp"
 
 #include <algorithm>
 
-#include "machine/terminal/render_palette.hpp"
+#include "machine/pc/palette.hpp"
 
 namespace psr {
 namespace {
 
-constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kFirstLineDrawing = 0xC0;
 constexpr std::uint8_t kLastLineDrawing = 0xDF;
 
 void draw_cell(const ScreenCell& cell, const TextModeFont::Glyph& glyph, bool text_hidden,
                bool cursor_here, std::uint32_t* origin) {
-  const std::uint32_t background = pc_color_rgb((cell.attribute >> 4) & 7);
-  const std::uint32_t foreground = text_hidden ? background : pc_color_rgb(cell.attribute & 15);
+  const std::uint32_t background = pc_color_rgb(background_of(cell.attribute));
+  const std::uint32_t foreground =
+      text_hidden ? background : pc_color_rgb(foreground_of(cell.attribute));
   const bool ninth_repeats =
       cell.character >= kFirstLineDrawing && cell.character <= kLastLineDrawing;
   for (int y = 0; y < PixelFrame::kCellHeight; ++y) {
     std::uint32_t* pixel = origin + y * PixelFrame::kWidth;
     if (cursor_here && y >= kCursorFirstScanLine && y <= kCursorLastScanLine) {
       // The cursor takes the foreground colour even where the character's blink hides it.
-      std::fill_n(pixel, PixelFrame::kCellWidth, pc_color_rgb(cell.attribute & 15));
+      std::fill_n(pixel, PixelFrame::kCellWidth, pc_color_rgb(foreground_of(cell.attribute)));
       continue;
     }
     const std::uint8_t bits = glyph[static_cast<std::size_t>(y)];
@@ -42,7 +42,7 @@ void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode
   for (int row = 0; row < VideoMemory::kRows; ++row) {
     for (int column = 0; column < VideoMemory::kColumns; ++column) {
       const ScreenCell& cell = video.at(row, column);
-      const bool text_hidden = (cell.attribute & kBlinkBit) != 0 && !phase.text_shown;
+      const bool text_hidden = blinks(cell.attribute) && !phase.text_shown;
       const bool cursor_here = video.cursor_visible && phase.cursor_shown &&
                                video.cursor_row == row && video.cursor_column == column;
       std::uint32_t* origin =
@@ -55,8 +55,8 @@ void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode
 }
 
 bool any_cell_blinks(const VideoMemory& video) {
-  return std::ranges::any_of(
-      video.cells, [](const ScreenCell& cell) { return (cell.attribute & kBlinkBit) != 0; });
+  return std::ranges::any_of(video.cells,
+                             [](const ScreenCell& cell) { return blinks(cell.attribute); });
 }
 
 }  // namespace psr

@@ -1,4 +1,4 @@
-#include "machine/terminal/cp437.hpp"
+#include "machine/pc/cp437.hpp"
 
 #include <array>
 

@@ -1,7 +1,6 @@
-#include "machine/window/text_mode_font.hpp"
+#include "machine/text_mode/text_mode_font.hpp"
 
-#include "machine/terminal/cp437.hpp"
-#include "machine/window/font_file.hpp"
+#include "machine/pc/cp437.hpp"
 
 namespace psr {
 namespace {
@@ -35,13 +34,6 @@ char32_t code_point_of(std::uint8_t byte) {
 
 }  // namespace
 
-const std::array<const char*, 4> kDefaultFontPaths = {
-    "/usr/share/consolefonts/default8x16.psf.gz",
-    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
-    "/usr/share/kbd/consolefonts/default8x16.psf.gz",
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
-};
-
 TextModeFontBuild text_mode_font(const PsfFont& font) {
   if (font.width != TextModeFont::kGlyphWidth || font.height != TextModeFont::kGlyphHeight) {
     return {std::nullopt, "its glyphs are " + std::to_string(font.width) + " x " +
@@ -63,38 +55,6 @@ TextModeFontBuild text_mode_font(const PsfFont& font) {
     }
   }
   return {std::move(result), {}};
-}
-
-TextModeFontLoad load_text_mode_font(const std::optional<std::string>& named_path) {
-  std::vector<std::string> paths;
-  if (named_path) {
-    paths.push_back(*named_path);
-  } else {
-    paths.assign(kDefaultFontPaths.begin(), kDefaultFontPaths.end());
-  }
-  TextModeFontLoad load;
-  for (const std::string& path : paths) {
-    load.path = path;
-    FontFileRead file = read_font_file(path);
-    if (!file.bytes) {
-      load.error = file.error;
-      continue;
-    }
-    PsfParse parsed = parse_psf(*file.bytes);
-    if (!parsed.font) {
-      load.error = parsed.error;
-      continue;
-    }
-    TextModeFontBuild built = text_mode_font(*parsed.font);
-    if (!built.font) {
-      load.error = built.error;
-      continue;
-    }
-    load.font = std::move(built.font);
-    load.error.clear();
-    return load;
-  }
-  return load;
 }
 
 }  // namespace psr
