@@ -104,6 +104,15 @@ std::vector<HeardNote> notes_between(const MonitorRecording& recording, Clock::t
                                  samples.begin() + static_cast<long>(std::max(begin, end))));
 }
 
+// Sound comes at the monitor within the bound after `key`.
+void expect_heard_soon(const MonitorRecording& recording, Clock::time_point key) {
+  const std::optional<Clock::time_point> sound = recording.first_sound_after(key);
+  ASSERT_TRUE(sound) << "nothing heard after the key";
+  EXPECT_LT(*sound - key, kFirstSoundBound)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(*sound - key).count()
+      << " ms from the key to the first sound";
+}
+
 struct Turn {
   Clock::time_point key;
   const Verdict* verdict = nullptr;
@@ -199,13 +208,7 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
     }
   }
   // The first tune and a turn's tune alike.
-  for (const Clock::time_point key : {pressed, turn.key}) {
-    const std::optional<Clock::time_point> sound = recording.first_sound_after(key);
-    ASSERT_TRUE(sound);
-    EXPECT_LT(*sound - key, kFirstSoundBound)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(*sound - key).count()
-        << " ms from the key to the first sound";
-  }
+  for (const Clock::time_point key : {pressed, turn.key}) expect_heard_soon(recording, key);
   quit(game);
 }
 
@@ -222,11 +225,7 @@ TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
   ASSERT_TRUE(turn.menu_back);
   EXPECT_GE(notes_between(recording, turn.key).size(), 3U)
       << "the tune after the quiet spell was not heard";
-  const std::optional<Clock::time_point> sound = recording.first_sound_after(turn.key);
-  ASSERT_TRUE(sound);
-  EXPECT_LT(*sound - turn.key, kFirstSoundBound)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(*sound - turn.key).count()
-      << " ms from the key to the first sound";
+  expect_heard_soon(recording, turn.key);
   quit(game);
 }
 

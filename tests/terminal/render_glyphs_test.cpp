@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "machine/posix/terminal_description.hpp"
 #include "machine/pc/cp437.hpp"
+#include "machine/posix/terminal_description.hpp"
 #include "machine/terminal/renderer.hpp"
 #include "terminal/vterm_emulator.hpp"
 

@@ -2,16 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "machine/posix/library_function.hpp"
+
 namespace psr {
-namespace {
 
-template <typename Function>
-bool look_up(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  return function != nullptr;
-}
-
-}  // namespace
+using posix::look_up;
 
 std::unique_ptr<const PulseLibrary> PulseLibrary::load() {
   void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);

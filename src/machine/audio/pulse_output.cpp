@@ -169,8 +169,8 @@ void PulseSession::on_context_state(pa_context* context, void* self) {
 }
 
 void PulseSession::open_stream() {
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRateHz, 1};
-  stream_ = pa_.stream_new(context_, "Speaker", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kSampleRateHz, 1};
+  stream_ = pa_.stream_new(context_, "Speaker", &format, nullptr);
   if (stream_ == nullptr) {
     broken_ = true;
     return;

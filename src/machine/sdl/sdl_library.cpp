@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "machine/posix/library_function.hpp"
+
 namespace psr {
 namespace {
 
@@ -21,11 +23,7 @@ std::once_flag load_once;
 std::atomic<const SdlLibrary*> loaded_table{nullptr};
 std::string load_failure;  // written once, inside load_once
 
-template <typename Function>
-bool look_up(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  return function != nullptr;
-}
+using posix::look_up;
 
 bool look_up_all(void* handle, SdlLibrary& l) {
   return look_up(handle, "SDL_InitSubSystem", l.InitSubSystem) &&

@@ -2,14 +2,12 @@
 
 #include <dlfcn.h>
 
+#include "machine/posix/library_function.hpp"
+
 namespace psr {
 namespace {
 
-template <typename Function>
-bool look_up(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  return function != nullptr;
-}
+using posix::look_up;
 
 const XlibLibrary* load_once() {
   void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
