@@ -287,6 +287,11 @@ TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeave
   ASSERT_TRUE(server_->restart()) << server_->error();
   recording.emplace(*server_);
   ASSERT_TRUE(recording->started());
+  // A connection the game began while the server was still coming up waits out the stall
+  // bound before it is made again: the next tune is the one played once the game is back.
+  for (int look = 0; look < 100 && server_->playback_streams() != streams_before; ++look) {
+    game.read_for(100ms);
+  }
 
   const Turn next = play_turn(game, 's');
   ASSERT_TRUE(next.menu_back);
