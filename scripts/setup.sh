@@ -28,6 +28,16 @@ case "${1:-}" in
       tmux screen                                            # the multiplexers' end-to-end tests
       binutils devscripts lintian man-db groff-base          # the package's checks
     )
+    ;;&
+  --tests | --web)
+    packages+=(
+      emscripten   # the browser build: WebAssembly
+      chromium     # the page's end-to-end tests, headless
+      nodejs       # emscripten's optimiser, the tests under node and the browser's driver
+    )
+    # npm fetches the browser's driver for the tests; a Node.js from elsewhere brings its own
+    # npm, which Debian's package would conflict with.
+    command -v npm >/dev/null || packages+=(npm)
     ;;
 esac
 

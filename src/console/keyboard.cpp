@@ -23,8 +23,9 @@ constexpr std::uint8_t kEnhancedOnlyScanCodes[] = {
 };
 
 bool enhanced_only(const KeyEvent& event) {
-  return event.char_code == 0 && std::ranges::find(kEnhancedOnlyScanCodes, event.scan_code) !=
-                                     std::end(kEnhancedOnlyScanCodes);
+  return event.char_code == 0 &&
+         std::find(std::begin(kEnhancedOnlyScanCodes), std::end(kEnhancedOnlyScanCodes),
+                   event.scan_code) != std::end(kEnhancedOnlyScanCodes);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "timing/random_source.hpp"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace psr {
@@ -26,7 +26,10 @@ float to_single(double value) {
 }  // namespace
 
 void RandomSource::randomize(double seed) {
-  state_ = std::bit_cast<std::uint32_t>(to_single(seed));
+  // The single's bits as they stand: memcpy rather than bit_cast, which not every
+  // standard library this is built with has.
+  const float single = to_single(seed);
+  std::memcpy(&state_, &single, sizeof state_);
 }
 
 double RandomSource::next_unit() {

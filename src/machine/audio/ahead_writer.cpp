@@ -64,10 +64,13 @@ std::optional<AheadWriter::Piece> AheadWriter::update(const SpeakerTimeline& tim
   if (first == end) return std::nullopt;
 
   TimelineRenderer renderer = state_before(first);
-  const std::span<float> out = std::span(buffer_).first((end - first) * kBlockFrames);
+  const std::span<float> out =
+      std::span(buffer_).first(static_cast<std::size_t>(end - first) * kBlockFrames);
   for (std::uint64_t block = first; block < end; ++block) {
     state_before(block) = renderer;
-    renderer.render(out.subspan((block - first) * kBlockFrames, kBlockFrames), timeline);
+    renderer.render(
+        out.subspan(static_cast<std::size_t>(block - first) * kBlockFrames, kBlockFrames),
+        timeline);
   }
   state_before(end) = renderer;
   oldest_kept_block_ = std::max(oldest_kept_block_, end > kKeptBlocks ? end - kKeptBlocks : 0);

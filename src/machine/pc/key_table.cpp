@@ -399,8 +399,9 @@ std::optional<LegacyKey> letter_key(Introducer introducer, char final_byte) {
 
 TerminalKeys terminal_keys(std::string_view term) {
   if (term == "st" || term.starts_with("st-")) return TerminalKeys::St;
-  const bool rxvt_like = std::ranges::any_of(
-      kRxvtLikeTerminals, [term](std::string_view prefix) { return term.starts_with(prefix); });
+  const bool rxvt_like =
+      std::any_of(std::begin(kRxvtLikeTerminals), std::end(kRxvtLikeTerminals),
+                  [term](std::string_view prefix) { return term.starts_with(prefix); });
   return rxvt_like ? TerminalKeys::Rxvt : TerminalKeys::Xterm;
 }
 

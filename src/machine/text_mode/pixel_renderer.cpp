@@ -55,8 +55,8 @@ void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode
 }
 
 bool any_cell_blinks(const VideoMemory& video) {
-  return std::ranges::any_of(video.cells,
-                             [](const ScreenCell& cell) { return blinks(cell.attribute); });
+  return std::any_of(video.cells.begin(), video.cells.end(),
+                     [](const ScreenCell& cell) { return blinks(cell.attribute); });
 }
 
 }  // namespace psr
