@@ -48,3 +48,8 @@ target_link_options(psr PRIVATE
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency']"
   "SHELL:--js-library ${page_library}")
 add_dependencies(psr psr_site)
+
+if(PSR_TESTS STREQUAL "ON")
+  enable_testing()
+  include(${PROJECT_SOURCE_DIR}/tests/WebTests.cmake)
+endif()

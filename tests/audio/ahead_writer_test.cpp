@@ -39,7 +39,7 @@ struct ServerQueue {
   std::vector<float> samples;
   void take(const AheadWriter::Piece& piece) {
     ASSERT_LE(piece.back, samples.size());
-    samples.resize(samples.size() - piece.back);
+    samples.resize(samples.size() - static_cast<std::size_t>(piece.back));
     samples.insert(samples.end(), piece.samples.begin(), piece.samples.end());
   }
 };

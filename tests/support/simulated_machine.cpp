@@ -84,7 +84,7 @@ void SimulatedMachine::run_due_looks() {
 }
 
 bool SimulatedMachine::key_pressed_before(Cycles instant) const {
-  return std::ranges::any_of(script_, [instant](const auto& scripted) {
+  return std::any_of(script_.begin(), script_.end(), [instant](const auto& scripted) {
     return scripted.second.pressed_at && *scripted.second.pressed_at < instant;
   });
 }
