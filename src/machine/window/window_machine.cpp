@@ -17,6 +17,7 @@
 #include "machine/posix/signals.hpp"
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
+#include "machine/window/picture_scaler.hpp"
 #include "machine/window/window_keys.hpp"
 #include "machine/window/xlib_library.hpp"
 
@@ -220,7 +221,7 @@ void WindowMachine::take_over() {
   sdl().ShowWindow(window_);
   sdl().RaiseWindow(window_);
   sdl().StartTextInput();
-  window_stale_ = true;
+  window_resized_ = true;
   speaker_.start();
 }
 
@@ -241,25 +242,59 @@ void WindowMachine::present() {
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
-  // Only what is on the screen counts: a blink phase with nothing blinking changes nothing.
-  const text_mode::BlinkPhase seen{!shown.cursor_visible || phase.cursor_shown,
-                                   !any_cell_blinks(shown) || phase.text_shown};
-  const bool changed = !shown_video_ || *shown_video_ != shown || seen != shown_phase_;
-  if (changed) {
-    render_pixels(shown, font_, seen, frame_);
-    shown_video_ = shown;
-    shown_phase_ = seen;
+  const CellSet changed =
+      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet{}.set();
+  shown_video_ = shown;
+  shown_phase_ = phase;
+  if (changed.any()) {
+    render_cells(shown, font_, phase, changed, frame_);
     if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
   }
-  if (!changed && !window_stale_) return;
+  show_in_window(changed);
+}
+
+void WindowMachine::show_in_window(const CellSet& changed) {
   SDL_Surface* screen = sdl().GetWindowSurface(window_);
   if (screen == nullptr) return;
-  sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
   const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
-  SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-  sdl().BlitScaled(picture_, nullptr, screen, &destination);
-  sdl().UpdateWindowSurface(window_);
-  window_stale_ = false;
+  const PictureRect whole{0, 0, PixelFrame::kWidth, PixelFrame::kHeight};
+  // Scaled straight into the window's own pixels where they are of the picture's kind (as
+  // on X11's usual 24-bit display); other kinds SDL converts, the whole picture each time.
+  const bool direct = screen->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(screen);
+  auto* const pixels = static_cast<std::uint32_t*>(screen->pixels);
+  const int pitch_pixels = screen->pitch / 4;
+  const bool remade = window_resized_ || screen != drawn_screen_ || screen->w != drawn_width_ ||
+                      screen->h != drawn_height_;
+  if (remade || !direct) {
+    if (!remade && !window_exposed_ && changed.none()) return;
+    if (remade) sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
+    if (direct) {
+      scale_into_window(frame_, whole, fit, pixels, pitch_pixels);
+    } else {
+      SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
+      sdl().BlitScaled(picture_, nullptr, screen, &destination);
+    }
+    sdl().UpdateWindowSurface(window_);
+    drawn_screen_ = screen;
+    drawn_width_ = screen->w;
+    drawn_height_ = screen->h;
+    window_resized_ = false;
+    window_exposed_ = false;
+    return;
+  }
+  std::vector<SDL_Rect> sent;
+  for (const PictureRect& area : cell_areas(changed)) {
+    scale_into_window(frame_, area, fit, pixels, pitch_pixels);
+    const PictureRect in_window = window_area(area, fit);
+    if (in_window.width > 0)
+      sent.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+  }
+  if (window_exposed_) {
+    sdl().UpdateWindowSurface(window_);
+    window_exposed_ = false;
+  } else if (!sent.empty()) {
+    sdl().UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  }
 }
 
 void WindowMachine::sleep_for_input(Cycles wake_at) {
@@ -304,8 +339,25 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector
     case SDL_QUIT:
       return Outcome::Closed;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Closed;
-      window_stale_ = true;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return Outcome::Closed;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          window_resized_ = true;
+          break;
+        // Nothing of what the window shows is lost by these.
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_MOVED:
+          break;
+        default:
+          window_exposed_ = true;
+          break;
+      }
       break;
     case SDL_KEYDOWN:
       if (is_full_screen_toggle(event.key)) {
@@ -313,7 +365,7 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector
         if (event.key.repeat == 0) {
           const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          window_stale_ = true;
+          window_resized_ = true;
         }
         break;
       }
