@@ -5,24 +5,6 @@
 namespace psr::web {
 namespace {
 
-TEST(CanvasPicture, TheChangedRectangleHoldsEveryChangedPixelAndNoMore) {
-  PixelFrame before;
-  PixelFrame after = before;
-  EXPECT_EQ(changed_rect(before, after), std::nullopt);
-  // The cursor's two scan lines in the cell of row 5, column 63 (0-based: 4, 62).
-  for (int x = 62 * 9; x < 63 * 9; ++x) {
-    for (int y = 4 * 16 + 13; y <= 4 * 16 + 14; ++y) {
-      after.pixels[static_cast<std::size_t>(y * PixelFrame::kWidth + x)] = 0xFFFFFF;
-    }
-  }
-  EXPECT_EQ(changed_rect(before, after), (PictureRect{558, 77, 9, 2}));
-  // The picture's far corners.
-  after = before;
-  after.pixels.front() = 1;
-  after.pixels.back() = 1;
-  EXPECT_EQ(changed_rect(before, after), (PictureRect{0, 0, 720, 400}));
-}
-
 TEST(CanvasPicture, PixelsGoOpaqueInTheCanvasByteOrder) {
   PixelFrame frame;
   frame.pixels[0] = 0x00AA5500;

@@ -34,6 +34,12 @@ struct Player final : SoundSink {
   void run_ends() override { runs.back().ended = true; }
 };
 
+// Time is what each look is given; the clock is for tell() alone.
+struct StoppedClock final : HostClock {
+  Cycles now() const override { return 0; }
+  Cycles cycles_since_local_midnight() const override { return 0; }
+};
+
 // The native writer's sound of `timeline` from `anchor`, as far as `samples`.
 std::vector<float> written(const SpeakerTimeline& timeline, Cycles anchor, std::size_t samples) {
   AheadWriter writer;
@@ -56,7 +62,8 @@ void tell(WebSpeaker& speaker, SpeakerTimeline& told, SpeakerChange change) {
 
 TEST(WebSpeaker, ATuneIsOneRunOfTheNativeWritersSamplesFromItsAnchor) {
   Player player;
-  WebSpeaker speaker(player);
+  StoppedClock clock;
+  WebSpeaker speaker(player, clock);
   SpeakerTimeline told;
   const Cycles start = 10 * kCyclesPerSecond;
   EXPECT_EQ(speaker.look(start - kTick), std::nullopt) << "nothing to play, nothing to look at";
@@ -91,7 +98,8 @@ TEST(WebSpeaker, ATuneIsOneRunOfTheNativeWritersSamplesFromItsAnchor) {
 
 TEST(WebSpeaker, AChangeToldLateIsWrittenOverFromItsBlockAndTheRestKept) {
   Player player;
-  WebSpeaker speaker(player);
+  StoppedClock clock;
+  WebSpeaker speaker(player, clock);
   SpeakerTimeline told;
   const Cycles start = 5 * kCyclesPerSecond;
   tell(speaker, told, {start + kTick, 2259});

@@ -47,6 +47,7 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          look_up(handle, "SDL_SetWindowFullscreen", l.SetWindowFullscreen) &&
          look_up(handle, "SDL_GetWindowSurface", l.GetWindowSurface) &&
          look_up(handle, "SDL_UpdateWindowSurface", l.UpdateWindowSurface) &&
+         look_up(handle, "SDL_UpdateWindowSurfaceRects", l.UpdateWindowSurfaceRects) &&
          look_up(handle, "SDL_GetWindowWMInfo", l.GetWindowWMInfo) &&
          look_up(handle, "SDL_CreateRGBSurfaceWithFormatFrom", l.CreateRGBSurfaceWithFormatFrom) &&
          look_up(handle, "SDL_FreeSurface", l.FreeSurface) &&

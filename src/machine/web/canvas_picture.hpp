@@ -1,11 +1,9 @@
 #pragma once
 // The text mode's picture as a canvas takes it: bytes R, G, B, A for every pixel, row
-// after row, and of two pictures the smallest rectangle that holds every pixel they differ
-// in, so that a blinking cursor redraws its own cell and nothing else.
+// after row.
 //
 // Pure; any thread. Sizes and places in the picture's own pixels (720 x 400).
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "machine/text_mode/picture_fit.hpp"
@@ -17,9 +15,6 @@ struct CanvasPicture {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(
       static_cast<std::size_t>(PixelFrame::kWidth) * PixelFrame::kHeight * 4);
 };
-
-// Where `before` and `after` differ; nothing when they are the same.
-std::optional<PictureRect> changed_rect(const PixelFrame& before, const PixelFrame& after);
 
 // Copies the pixels of `rect` from `frame` into `picture`, opaque.
 void copy_rect(const PixelFrame& frame, const PictureRect& rect, CanvasPicture& picture);

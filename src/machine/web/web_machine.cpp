@@ -1,7 +1,6 @@
 #include "machine/web/web_machine.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "machine/text_mode/text_mode_timing.hpp"
@@ -16,7 +15,33 @@ constexpr PictureRect kWholePicture{0, 0, PixelFrame::kWidth, PixelFrame::kHeigh
 
 }  // namespace
 
-WebMachine::WebMachine(TextModeFont font) : font_(std::move(font)), origin_ms_(page::now_ms()) {}
+PageClock::PageClock() : origin_ms_(page::now_ms()) {}
+
+Cycles PageClock::now() const {
+  return static_cast<Cycles>(std::max(0.0, (page::now_ms() - origin_ms_) * kCyclesPerMs));
+}
+
+Cycles PageClock::cycles_since_local_midnight() const {
+  return static_cast<Cycles>(page::local_ms_since_midnight() * kCyclesPerMs);
+}
+
+double PageClock::ms_of(Cycles at) const {
+  return origin_ms_ + static_cast<double>(at) / kCyclesPerMs;
+}
+
+void PageSound::run_starts(Cycles anchor) {
+  page::sound_run_starts(clock_.ms_of(anchor));
+}
+
+void PageSound::samples(std::uint64_t first, std::span<const float> samples) {
+  page::sound_samples(first, samples);
+}
+
+void PageSound::run_ends() {
+  page::sound_run_ends();
+}
+
+WebMachine::WebMachine(TextModeFont font) : HostMachine(clock_, speaker_), font_(std::move(font)) {}
 
 void WebMachine::take_over() {
   if (held_) return;
@@ -29,23 +54,9 @@ void WebMachine::give_back() {
   if (!held_) return;
   held_ = false;
   given_back_ = true;
-  // What was told to the speaker is written out: the last notes are heard though the
-  // program waits no more.
-  speaker_.look(now());
+  speaker_.tell();
   present();
   page::ended();
-}
-
-Cycles WebMachine::now() {
-  return static_cast<Cycles>(std::max(0.0, (page::now_ms() - origin_ms_) * kCyclesPerMs));
-}
-
-Cycles WebMachine::cycles_since_local_midnight() {
-  return static_cast<Cycles>(page::local_ms_since_midnight() * kCyclesPerMs);
-}
-
-double WebMachine::ms_of(Cycles at) const {
-  return origin_ms_ + static_cast<double>(at) / kCyclesPerMs;
 }
 
 void WebMachine::fit_canvas() {
@@ -55,47 +66,42 @@ void WebMachine::fit_canvas() {
 
 void WebMachine::present() {
   if (!held_ && !given_back_) return;
-  VideoMemory shown = video_;
-  shown.cursor_visible = given_back_ || video_.cursor_visible;
+  VideoMemory shown = video();
+  shown.cursor_visible = given_back_ || shown.cursor_visible;
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
   // Given back, the cursor stays in its shown phase: nothing blinks it any more.
   const text_mode::BlinkPhase seen{!shown.cursor_visible || given_back_ || phase.cursor_shown,
                                    !any_cell_blinks(shown) || given_back_ || phase.text_shown};
   if (shown_video_ && *shown_video_ == shown && seen == shown_phase_) return;
-  render_pixels(shown, font_, seen, frame_);
+  if (!shown_video_) {
+    render_pixels(shown, font_, seen, frame_);
+    copy_rect(frame_, kWholePicture, picture_);
+    page::draw(picture_.rgba, kWholePicture);
+  } else {
+    // Only the cells that changed are drawn again and sent: a blinking cursor is one cell.
+    const CellSet cells = changed_cells(*shown_video_, shown_phase_, shown, seen);
+    render_cells(shown, font_, seen, cells, frame_);
+    for (const PictureRect& area : cell_areas(cells)) {
+      copy_rect(frame_, area, picture_);
+      page::draw(picture_.rgba, area);
+    }
+  }
   shown_video_ = shown;
   shown_phase_ = seen;
-  const std::optional<PictureRect> rect =
-      canvas_blank_ ? std::optional(kWholePicture) : changed_rect(drawn_, frame_);
-  if (!rect) return;
-  copy_rect(frame_, *rect, picture_);
-  page::draw(picture_.rgba, *rect);
-  drawn_ = frame_;
-  canvas_blank_ = false;
 }
 
-void WebMachine::wait_until(Cycles deadline) {
-  sound_look_at_ = speaker_.look(now());
+void WebMachine::sleep_for_input(Cycles wake_at) {
+  const Cycles at = now();
+  const Cycles wake = std::min(
+      {wake_at, text_mode::next_blink_change(at, video().cursor_visible, any_cell_blinks(video())),
+       speaker_.next_look().value_or(kForever)});
+  page::wait(wake == kForever ? -1.0 : std::max(0.0, clock_.ms_of(wake) - page::now_ms()));
+  if (speaker_.next_look() && now() >= *speaker_.next_look()) speaker_.tell();
+  take_events();
   present();
-  for (;;) {
-    const bool key_delivered = take_events();
-    const Cycles at = now();
-    if (sound_look_at_ && at >= *sound_look_at_) sound_look_at_ = speaker_.look(at);
-    if (key_delivered) {
-      present();
-      return;
-    }
-    if (at >= deadline) return;
-    const bool cursor_on = video_.cursor_visible;
-    const Cycles wake =
-        std::min({deadline, text_mode::next_blink_change(at, cursor_on, any_cell_blinks(video_)),
-                  sound_look_at_.value_or(kForever)});
-    page::wait(wake == kForever ? -1.0 : std::max(0.0, ms_of(wake) - page::now_ms()));
-    present();
-  }
 }
 
-bool WebMachine::take_events() {
+void WebMachine::take_events() {
   for (;;) {
     const page::Event event = page::next_event();
     if (event.kind == page::Event::Kind::None) break;
@@ -118,24 +124,8 @@ bool WebMachine::take_events() {
     if (!event.text.empty()) keys_.text(event.text, key_events_);
   }
   keys_.flush(key_events_);
-  if (key_events_.empty()) return false;
-  for (const KeyEvent& key : key_events_) {
-    if (keyboard_ != nullptr) keyboard_->on_key_event(key);
-  }
+  for (const KeyEvent& key : key_events_) deliver(key);
   key_events_.clear();
-  return true;
-}
-
-void WebMachine::run_starts(Cycles anchor) {
-  page::sound_run_starts(ms_of(anchor));
-}
-
-void WebMachine::samples(std::uint64_t first, std::span<const float> samples) {
-  page::sound_samples(first, samples);
-}
-
-void WebMachine::run_ends() {
-  page::sound_run_ends();
 }
 
 }  // namespace psr::web

@@ -1,23 +1,24 @@
 #pragma once
 // WebMachine: the Machine in a web page, the PC's colour text mode pixel for pixel on a
-// canvas, keys from the page's key events, the speaker on the page's audio player.
+// canvas, keys from the page's key events, the speaker on the page's audio player; the
+// host core (HostMachine) with the page's clock and speaker.
 //
 // Time base: performance.now() in timer cycles from the machine's construction; the time of
 // day from the browser's local time. Display: the video memory is drawn by the text mode's
-// renderer whenever the program waits and on present(), and only the rectangle that changed
-// goes to the canvas, which the page scales by whole numbers (fit_picture); the wait wakes
-// for the blink only while something on the screen blinks, and for nothing else but the
-// page's events and the program's own deadline. Keys: the page queues its key events while
-// the program sleeps; inside wait_until() they go through the keys by place (KeyPlaces) to
-// the keyboard handler, never while the program is suspended. Alt+Enter and the page's
+// renderer whenever the program waits and on present(), and only the cells that changed are
+// drawn again and sent to the canvas, which the page scales by whole numbers (fit_picture). The
+// sleep wakes for the blink only while something on the screen blinks, for the sound only while a
+// run plays, and otherwise for nothing but the page's events and the program's own deadline. Keys:
+// the page queues its key events while the program sleeps; when it runs again they go through the
+// keys by place (KeyPlaces) to the core, never into a suspended program. Alt+Enter and the page's
 // button toggle full screen in the page itself: the program never sees them.
 //
-// The one wait (page::wait) suspends the program's whole stack and returns to the browser
+// The one sleep (page::wait) suspends the program's whole stack and returns to the browser
 // until an event or the deadline (Asyncify). One per page, on the page's one thread.
 #include <optional>
 #include <vector>
 
-#include "machine/machine.hpp"
+#include "machine/host/host_machine.hpp"
 #include "machine/text_mode/key_places.hpp"
 #include "machine/text_mode/pixel_renderer.hpp"
 #include "machine/text_mode/text_mode_font.hpp"
@@ -26,51 +27,63 @@
 
 namespace psr::web {
 
-class WebMachine final : public Machine, private SoundSink {
+class PageClock final : public HostClock {
  public:
-  explicit WebMachine(TextModeFont font);
-
-  void take_over() override;
-  // The canvas keeps the last picture, with the cursor shown where the video memory has it.
-  void give_back() override;
-
-  Cycles now() override;
-  Cycles cycles_since_local_midnight() override;
-
-  VideoMemory& video() override { return video_; }
-  void present() override;
-
-  void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
-  void wait_until(Cycles deadline) override;
-
-  Speaker& speaker() override { return speaker_; }
-
- private:
-  // Takes what the page has queued; true when a key went to the keyboard handler.
-  bool take_events();
-  void fit_canvas();
+  PageClock();
+  Cycles now() const override;
+  Cycles cycles_since_local_midnight() const override;
+  // The page's milliseconds (performance.now()) of a machine instant.
   double ms_of(Cycles at) const;
 
+ private:
+  double origin_ms_;
+};
+
+// The sound's runs to the page's audio player, their anchors in the page's milliseconds.
+class PageSound final : public SoundSink {
+ public:
+  explicit PageSound(const PageClock& clock) : clock_(clock) {}
   void run_starts(Cycles anchor) override;
   void samples(std::uint64_t first, std::span<const float> samples) override;
   void run_ends() override;
 
+ private:
+  const PageClock& clock_;
+};
+
+// The clock and the speaker, made before the core that is handed them.
+class PageHost {
+ protected:
+  PageClock clock_;
+  PageSound sound_{clock_};
+  WebSpeaker speaker_{sound_, clock_};
+};
+
+class WebMachine final : private PageHost, public HostMachine {
+ public:
+  explicit WebMachine(TextModeFont font);
+
+  void take_over() override;
+  // The canvas keeps the last picture, with the cursor shown where the video memory has it,
+  // and the last notes told are written out.
+  void give_back() override;
+  void present() override;
+
+ private:
+  void sleep_for_input(Cycles wake_at) override;
+  // Takes what the page has queued, handing the keys to the core.
+  void take_events();
+  void fit_canvas();
+
   TextModeFont font_;
-  double origin_ms_;
-  VideoMemory video_{};
-  PixelFrame frame_;
-  PixelFrame drawn_;  // what the canvas shows
+  PixelFrame frame_;  // what the canvas shows
   CanvasPicture picture_;
   std::optional<VideoMemory> shown_video_;
   text_mode::BlinkPhase shown_phase_{};
-  bool canvas_blank_ = true;
   bool held_ = false;
   bool given_back_ = false;
   KeyPlaces keys_;
   std::vector<KeyEvent> key_events_;
-  KeyboardHandler* keyboard_ = nullptr;
-  WebSpeaker speaker_{*this};
-  std::optional<Cycles> sound_look_at_;
 };
 
 }  // namespace psr::web

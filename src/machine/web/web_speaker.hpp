@@ -3,7 +3,8 @@
 // outputs and handed to the page's audio player ahead of its instants.
 //
 // The program's thread tells it every change ahead of its instant (Speaker); when the
-// program next waits, look() brings the sound in line with them: a run of sound starts
+// program next waits (tell(), or look() at a given instant), the sound is brought in line
+// with them: a run of sound starts
 // where the speaker goes on after a quiet spell, and is written ahead of the clock and
 // written over where a change came late (StreamRuns, AheadWriter). The page places a run's
 // first sample at the audio clock's instant for the run's anchor, a fixed lag later, and
@@ -18,6 +19,7 @@
 
 #include "machine/audio/speaker_timeline.hpp"
 #include "machine/audio/stream_runs.hpp"
+#include "machine/host/host_machine.hpp"
 #include "machine/speaker.hpp"
 
 namespace psr::web {
@@ -36,12 +38,16 @@ class SoundSink {
   ~SoundSink() = default;
 };
 
-class WebSpeaker final : public Speaker {
+class WebSpeaker final : public HostSpeaker {
  public:
-  explicit WebSpeaker(SoundSink& sink) : sink_(sink) {}
+  WebSpeaker(SoundSink& sink, const HostClock& clock) : sink_(sink), clock_(clock) {}
 
   void change(Cycles at, std::uint16_t divisor) override;
   void withdraw_from(Cycles from) override;
+  // look() at the clock's present.
+  void tell() override { next_look_ = look(clock_.now()); }
+  // When the run in progress is to be looked at again, as the last look answered.
+  std::optional<Cycles> next_look() const { return next_look_; }
 
   // Hands the sink what the changes told so far make of the sound from `now` on. Answers
   // when to look again though nothing more is told: while a run plays, in time to write
@@ -50,6 +56,8 @@ class WebSpeaker final : public Speaker {
 
  private:
   SoundSink& sink_;
+  const HostClock& clock_;
+  std::optional<Cycles> next_look_;
   SpeakerTimeline timeline_;
   StreamRuns runs_;
   std::uint64_t written_end_ = 0;  // the end of what the run has written, in its samples

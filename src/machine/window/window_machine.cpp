@@ -17,6 +17,7 @@
 #include "machine/posix/signals.hpp"
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
+#include "machine/window/picture_scaler.hpp"
 #include "machine/window/window_keys.hpp"
 #include "machine/window/xlib_library.hpp"
 
@@ -40,12 +41,6 @@ int timeout_ms_until(std::int64_t now_ns, std::optional<std::int64_t> wake_ns) {
   if (*wake_ns <= now_ns) return 0;
   const std::int64_t ms = (*wake_ns - now_ns + kNsPerMs - 1) / kNsPerMs;
   return static_cast<int>(std::min<std::int64_t>(ms, 1'000'000'000));
-}
-
-std::optional<std::int64_t> earlier(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
 }
 
 bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
@@ -117,7 +112,10 @@ bool display_named() {
 }
 
 WindowMachine::WindowMachine(TextModeFont font, WindowOptions options)
-    : font_(std::move(font)), options_(std::move(options)), keys_(std::make_unique<WindowKeys>()) {}
+    : HostMachine(clock_, speaker_),
+      font_(std::move(font)),
+      options_(std::move(options)),
+      keys_(std::make_unique<WindowKeys>()) {}
 
 WindowMachine::~WindowMachine() {
   give_back();
@@ -223,72 +221,86 @@ void WindowMachine::take_over() {
   sdl().ShowWindow(window_);
   sdl().RaiseWindow(window_);
   sdl().StartTextInput();
-  window_stale_ = true;
-  tone_output_.start();
+  window_resized_ = true;
+  speaker_.start();
 }
 
 void WindowMachine::give_back() {
   if (!held_) return;
   held_ = false;
   given_back_ = true;
-  tone_output_.stop();
-}
-
-Cycles WindowMachine::now() {
-  return clock_.now();
-}
-
-Cycles WindowMachine::cycles_since_local_midnight() {
-  return posix::cycles_since_local_midnight();
+  speaker_.stop();
 }
 
 bool WindowMachine::cursor_shown_now() const {
-  return given_back_ || video_.cursor_visible;
+  return given_back_ || video().cursor_visible;
 }
 
 void WindowMachine::present() {
   if (window_ == nullptr || (!held_ && !given_back_)) return;
-  VideoMemory shown = video_;
+  VideoMemory shown = video();
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
-  // Only what is on the screen counts: a blink phase with nothing blinking changes nothing.
-  const text_mode::BlinkPhase seen{!shown.cursor_visible || phase.cursor_shown,
-                                   !any_cell_blinks(shown) || phase.text_shown};
-  const bool changed = !shown_video_ || *shown_video_ != shown || seen != shown_phase_;
-  if (changed) {
-    render_pixels(shown, font_, seen, frame_);
-    shown_video_ = shown;
-    shown_phase_ = seen;
+  const CellSet changed =
+      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet{}.set();
+  shown_video_ = shown;
+  shown_phase_ = phase;
+  if (changed.any()) {
+    render_cells(shown, font_, phase, changed, frame_);
     if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
   }
-  if (!changed && !window_stale_) return;
-  SDL_Surface* screen = sdl().GetWindowSurface(window_);
-  if (screen == nullptr) return;
-  sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
-  const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
-  SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-  sdl().BlitScaled(picture_, nullptr, screen, &destination);
-  sdl().UpdateWindowSurface(window_);
-  window_stale_ = false;
+  show_in_window(changed);
 }
 
-void WindowMachine::wait_until(Cycles deadline) {
-  tone_output_.tell();
-  present();
-  const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
-  for (;;) {
-    const std::int64_t now_ns = clock_.ns();
-    if (deadline_ns && now_ns >= *deadline_ns) return;
-    const std::optional<std::int64_t> wake_ns =
-        earlier(deadline_ns,
-                posix::ns_from_cycles(text_mode::next_blink_change(
-                    posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_))));
-    const Outcome outcome = take_events(timeout_ms_until(now_ns, wake_ns));
-    if (outcome == Outcome::Closed || window_lost()) end_on_hang_up();
-    present();
-    if (outcome == Outcome::KeyDelivered) return;
+void WindowMachine::show_in_window(const CellSet& changed) {
+  SDL_Surface* screen = sdl().GetWindowSurface(window_);
+  if (screen == nullptr) return;
+  const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
+  const PictureRect whole{0, 0, PixelFrame::kWidth, PixelFrame::kHeight};
+  // Scaled straight into the window's own pixels where they are of the picture's kind (as
+  // on X11's usual 24-bit display); other kinds SDL converts, the whole picture each time.
+  const bool direct = screen->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(screen);
+  auto* const pixels = static_cast<std::uint32_t*>(screen->pixels);
+  const int pitch_pixels = screen->pitch / 4;
+  const bool remade = window_resized_ || screen != drawn_screen_ || screen->w != drawn_width_ ||
+                      screen->h != drawn_height_;
+  if (remade || !direct) {
+    if (!remade && !window_exposed_ && changed.none()) return;
+    if (remade) sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
+    if (direct) {
+      scale_into_window(frame_, whole, fit, pixels, pitch_pixels);
+    } else {
+      SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
+      sdl().BlitScaled(picture_, nullptr, screen, &destination);
+    }
+    sdl().UpdateWindowSurface(window_);
+    drawn_screen_ = screen;
+    drawn_width_ = screen->w;
+    drawn_height_ = screen->h;
+    window_resized_ = false;
+    window_exposed_ = false;
+    return;
   }
+  std::vector<SDL_Rect> sent;
+  for (const PictureRect& area : cell_areas(changed)) {
+    scale_into_window(frame_, area, fit, pixels, pitch_pixels);
+    const PictureRect in_window = window_area(area, fit);
+    if (in_window.width > 0)
+      sent.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+  }
+  if (window_exposed_) {
+    sdl().UpdateWindowSurface(window_);
+    window_exposed_ = false;
+  } else if (!sent.empty()) {
+    sdl().UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  }
+}
+
+void WindowMachine::sleep_for_input(Cycles wake_at) {
+  std::vector<KeyEvent> keys;
+  if (take_events(wake_at, keys) != Outcome::Open) end_on_hang_up();
+  for (const KeyEvent& key : keys) deliver(key);
 }
 
 bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
@@ -304,74 +316,82 @@ bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
   return sdl().PollEvent(&event) != 0;
 }
 
-WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
+WindowMachine::Outcome WindowMachine::take_events(Cycles wake_at, std::vector<KeyEvent>& keys) {
+  const std::int64_t now_ns = clock_.ns();
+  const Cycles blink_at = text_mode::next_blink_change(
+      posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video()));
   SDL_Event event;
-  if (!next_event(event, timeout_ms)) return Outcome::Nothing;
-  do {
-    if (handle(event) == Outcome::Closed) return Outcome::Closed;
-  } while (sdl().PollEvent(&event) != 0);
-  keys_->flush(key_events_);
-  if (key_events_.empty()) return Outcome::Nothing;
-  for (const KeyEvent& key : key_events_) {
-    if (keyboard_ != nullptr) keyboard_->on_key_event(key);
+  const bool arrived = next_event(
+      event, timeout_ms_until(now_ns, posix::ns_from_cycles(std::min(wake_at, blink_at))));
+  if (arrived) {
+    do {
+      if (handle(event, keys) == Outcome::Closed) return Outcome::Closed;
+    } while (sdl().PollEvent(&event) != 0);
+    keys_->flush(keys);
   }
-  key_events_.clear();
-  return Outcome::KeyDelivered;
+  if (window_lost()) return Outcome::Lost;
+  present();
+  return Outcome::Open;
 }
 
-WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
+WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector<KeyEvent>& keys) {
   switch (event.type) {
     case SDL_QUIT:
       return Outcome::Closed;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Closed;
-      window_stale_ = true;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return Outcome::Closed;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          window_resized_ = true;
+          break;
+        // Nothing of what the window shows is lost by these.
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_MOVED:
+          break;
+        default:
+          window_exposed_ = true;
+          break;
+      }
       break;
     case SDL_KEYDOWN:
       if (is_full_screen_toggle(event.key)) {
-        keys_->flush(key_events_);
+        keys_->flush(keys);
         if (event.key.repeat == 0) {
           const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          window_stale_ = true;
+          window_resized_ = true;
         }
         break;
       }
-      keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
-                      key_events_);
+      keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod, keys);
       break;
     case SDL_KEYUP:
-      keys_->key_up(event.key.keysym.scancode, key_events_);
+      keys_->key_up(event.key.keysym.scancode, keys);
       break;
     case SDL_TEXTINPUT:
-      keys_->text(event.text.text, key_events_);
+      keys_->text(event.text.text, keys);
       break;
     default:
       break;
   }
-  return Outcome::Nothing;
+  return Outcome::Open;
 }
 
 void WindowMachine::show_until_dismissed() {
   if (window_ == nullptr || !given_back_) return;
-  keyboard_ = nullptr;
-  for (;;) {
-    present();
-    const std::int64_t now_ns = clock_.ns();
-    const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
-        posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
-    SDL_Event event;
-    const bool arrived = next_event(event, timeout_ms_until(now_ns, wake_ns));
-    if (window_lost()) return;
-    if (!arrived) continue;
-    do {
-      if (handle(event) == Outcome::Closed) return;
-    } while (sdl().PollEvent(&event) != 0);
-    keys_->flush(key_events_);
+  present();
+  std::vector<KeyEvent> keys;
+  while (take_events(kForever, keys) == Outcome::Open) {
     const bool key_pressed = std::ranges::any_of(
-        key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
-    key_events_.clear();
+        keys, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
     if (key_pressed) return;
+    keys.clear();
   }
 }
 

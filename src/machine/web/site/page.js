@@ -36,7 +36,9 @@ const psrPage = (function () {
   const page = {
     font: null,
     frames: 0,          // pictures drawn on the canvas
+    firstDrawnAt: null, // when the first was, in the page's milliseconds
     lastDrawn: null,    // the last rectangle drawn, and when
+    lastKeyAt: null,    // when the last key went down
     over: false,
   };
 
@@ -81,8 +83,10 @@ const psrPage = (function () {
   page.draw = function (buffer, offset, x, y, width, height) {
     const pixels = new Uint8ClampedArray(buffer, offset, kWidth * kHeight * 4);
     context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0, x, y, width, height);
+    const at = performance.now();
     page.frames += 1;
-    page.lastDrawn = {x, y, width, height, at: performance.now()};
+    if (page.firstDrawnAt === null) page.firstDrawnAt = at;
+    page.lastDrawn = {x, y, width, height, at};
   };
 
   page.ended = function () {
@@ -140,8 +144,8 @@ const psrPage = (function () {
     const fromLayout = layoutMap && layoutMap.get(event.code);
     const layoutCharacter = firstCodePoint(fromLayout) ||
         firstCodePoint(event.key.length === 1 ? event.key.toLowerCase() : '');
-    post({kind: kKeyDown, code: event.code, text: typed, layoutCharacter, modifiers: bits,
-          at: performance.now()});
+    page.lastKeyAt = performance.now();
+    post({kind: kKeyDown, code: event.code, text: typed, layoutCharacter, modifiers: bits});
   });
 
   canvas.addEventListener('keyup', function (event) {

@@ -1,0 +1,53 @@
+#include "machine/window/picture_scaler.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace psr {
+namespace {
+
+// The first window offset whose picture pixel is `picture` or later: ceil(picture * window
+// / whole), for a side of `window` pixels showing `whole` picture pixels.
+int first_showing(int picture, int window, int whole) {
+  return static_cast<int>((static_cast<std::int64_t>(picture) * window + whole - 1) / whole);
+}
+
+int picture_pixel(int window_offset, int window, int whole) {
+  return static_cast<int>(static_cast<std::int64_t>(window_offset) * whole / window);
+}
+
+}  // namespace
+
+PictureRect window_area(PictureRect picture_area, PictureRect fit) {
+  if (fit.width <= 0 || fit.height <= 0) return {};
+  const int left = first_showing(picture_area.x, fit.width, PixelFrame::kWidth);
+  const int right =
+      first_showing(picture_area.x + picture_area.width, fit.width, PixelFrame::kWidth);
+  const int top = first_showing(picture_area.y, fit.height, PixelFrame::kHeight);
+  const int bottom =
+      first_showing(picture_area.y + picture_area.height, fit.height, PixelFrame::kHeight);
+  if (right <= left || bottom <= top) return {};
+  return {fit.x + left, fit.y + top, right - left, bottom - top};
+}
+
+void scale_into_window(const PixelFrame& frame, PictureRect picture_area, PictureRect fit,
+                       std::uint32_t* window, int pitch_pixels) {
+  const PictureRect area = window_area(picture_area, fit);
+  if (area.width == 0) return;
+  // The picture's column for each window column of the area, worked out once.
+  std::vector<int> columns(static_cast<std::size_t>(area.width));
+  for (int x = 0; x < area.width; ++x) {
+    columns[static_cast<std::size_t>(x)] =
+        picture_pixel(area.x - fit.x + x, fit.width, PixelFrame::kWidth);
+  }
+  for (int y = 0; y < area.height; ++y) {
+    const int picture_row = picture_pixel(area.y - fit.y + y, fit.height, PixelFrame::kHeight);
+    const std::uint32_t* source =
+        frame.pixels.data() + static_cast<std::size_t>(picture_row * PixelFrame::kWidth);
+    std::uint32_t* target =
+        window + static_cast<std::ptrdiff_t>(area.y + y) * pitch_pixels + area.x;
+    for (int x = 0; x < area.width; ++x) target[x] = source[columns[static_cast<std::size_t>(x)]];
+  }
+}
+
+}  // namespace psr
