@@ -33,6 +33,7 @@ foreach(layer machine console timing music game frame)
   file(GLOB layer_tests RELATIVE ${tests_dir} CONFIGURE_DEPENDS ${tests_dir}/${layer}/*.cpp)
   psr_web_test_binary(${layer} FILES ${layer_tests})
 endforeach()
+psr_web_test_binary(host FILES host/host_machine_test.cpp LIBRARIES psr_host)
 psr_web_test_binary(text_mode FILES window/picture_fit_test.cpp window/pixel_renderer_test.cpp
                     window/text_mode_timing_test.cpp LIBRARIES psr_text_mode)
 psr_web_test_binary(audio FILES audio/ahead_writer_test.cpp audio/square_wave_synth_test.cpp

@@ -49,6 +49,7 @@ function busy(before, after) {
 const loads = [];
 const keyToFrame = [];
 const toneAfterY = [];
+const heardAfterY = [];
 for (let round = 0; round < 5; ++round) {
   const {page} = await openGame(chromium.browser, server.url);
   await waitFor('the title', async () => (await rows(page))[4].includes('Would You'));
@@ -66,6 +67,9 @@ for (let round = 0; round < 5; ++round) {
   // The first note's onset as machine time, from the run's anchor and its frames.
   const onsetFrame = firstFrame + notes[0].startSample;
   toneAfterY.push(run.anchorMs + (onsetFrame - run.frame0) / 48 - keyAt);
+  // When the audio device says that frame is heard, on the page's clock.
+  const stamp = await page.evaluate(() => psrPage.sound.context.getOutputTimestamp());
+  heardAfterY.push(stamp.performanceTime + (onsetFrame / 48000 - stamp.contextTime) * 1000 - keyAt);
   await page.keyboard.press('Space');
   await waitFor('the menu', async () => (await rows(page))[1].includes('Welcome'));
   await page.keyboard.press('KeyR');
@@ -77,7 +81,8 @@ const describe = (values) => `median ${values.sort((a, b) => a - b)[values.lengt
     ` (${values.map((value) => value.toFixed(1)).join(', ')})`;
 console.log('load to first frame:', describe(loads));
 console.log('key to next frame:', describe(keyToFrame));
-console.log('Y to the first tone\'s onset on the audio clock (before the fixed lag):', describe(toneAfterY));
+console.log('Y to the first tone\'s instant in machine time:', describe(toneAfterY));
+console.log('Y to the first tone heard, by the audio device\'s own timestamps:', describe(heardAfterY));
 
 // Main-thread time and screenshots.
 const {page} = await openGame(chromium.browser, server.url);
