@@ -31,14 +31,15 @@ export async function serve(siteDir) {
   return {url: `http://127.0.0.1:${port}/`, stop: () => server.kill()};
 }
 
-export async function launch() {
+// `extraArgs`: more of Chromium's switches.
+export async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'psr-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', `--user-data-dir=${profile}`,
                 '--autoplay-policy=user-gesture-required',
                 // A container's small /dev/shm would crash its renderer.
-                '--disable-dev-shm-usage'];
+                '--disable-dev-shm-usage', ...extraArgs];
   // Chromium's sandbox refuses to run as root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: kChromium, headless: true, args,

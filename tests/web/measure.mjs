@@ -50,6 +50,7 @@ const loads = [];
 const keyToFrame = [];
 const toneAfterY = [];
 const heardAfterY = [];
+const heardAfterTurn = [];
 for (let round = 0; round < 5; ++round) {
   const {page} = await openGame(chromium.browser, server.url);
   await waitFor('the title', async () => (await rows(page))[4].includes('Would You'));
@@ -75,6 +76,18 @@ for (let round = 0; round < 5; ++round) {
   await page.keyboard.press('KeyR');
   await waitFor('the result', () => page.evaluate(() => psrPage.lastDrawn.at > psrPage.lastKeyAt));
   keyToFrame.push(await page.evaluate(() => psrPage.lastDrawn.at - psrPage.lastKeyAt));
+  // The result's tune: a run of its own, after a quiet spell, with the audio device running.
+  await waitFor('the result\'s tune', () => page.evaluate(() => psrPage.sound.runs.length >= 2));
+  await pause(1500);
+  const later = await recording(page);
+  const turnKeyAt = await page.evaluate(() => psrPage.lastKeyAt);
+  const resultRun = await page.evaluate(() => psrPage.sound.runs[1]);
+  const firstOfRun = hear(later.samples).find(
+      (note) => later.firstFrame + note.startSample >= resultRun.frame0);
+  const resultStamp = await page.evaluate(() => psrPage.sound.context.getOutputTimestamp());
+  const resultOnset = later.firstFrame + firstOfRun.startSample;
+  heardAfterTurn.push(resultStamp.performanceTime +
+                      (resultOnset / 48000 - resultStamp.contextTime) * 1000 - turnKeyAt);
   await page.close();
 }
 const describe = (values) => `median ${values.sort((a, b) => a - b)[values.length >> 1].toFixed(1)} ms` +
@@ -83,6 +96,7 @@ console.log('load to first frame:', describe(loads));
 console.log('key to next frame:', describe(keyToFrame));
 console.log('Y to the first tone\'s instant in machine time:', describe(toneAfterY));
 console.log('Y to the first tone heard, by the audio device\'s own timestamps:', describe(heardAfterY));
+console.log('a turn\'s key to its tune heard, likewise:', describe(heardAfterTurn));
 
 // Main-thread time and screenshots.
 const {page} = await openGame(chromium.browser, server.url);

@@ -179,3 +179,20 @@ test('at the menu nothing is drawn and no timer is set for 5 s', async () => {
   assert.deepEqual(afterwards, {frames: before, timers: 0});
   await page.close();
 });
+
+test('served over plain HTTP from another host, with no audio worklet, the game plays silently',
+     async () => {
+  // A name of no real host, resolved to the test's server: the page is not secure there.
+  const insecure = await launch(['--host-resolver-rules=MAP psr.example 127.0.0.1']);
+  try {
+    const url = server.url.replace('127.0.0.1', 'psr.example');
+    const {page, problems} = await openGame(insecure.browser, url);
+    await waitForRow(page, 5, '       ' + kTitle);
+    assert.equal(await page.evaluate(() => window.isSecureContext), false);
+    await reachMenu(page);
+    assert.equal(await page.evaluate(() => psrPage.sound.ready), false);
+    assert.deepEqual(problems, []);
+  } finally {
+    await insecure.close();
+  }
+});

@@ -182,13 +182,21 @@ const psrPage = (function () {
   };
   page.sound = sound;
 
+  // Without an audio worklet (a page that is not secure: plain HTTP from another host)
+  // the game plays silently, with the same timing.
   sound.open = function () {
     if (!window.AudioContext || !window.AudioWorkletNode) return;
+    let context;
     try {
-      sound.context = new AudioContext({sampleRate: kSampleRateHz, latencyHint: 'interactive'});
+      context = new AudioContext({sampleRate: kSampleRateHz, latencyHint: 'interactive'});
     } catch (error) {
       return;
     }
+    if (!context.audioWorklet) {
+      context.close();
+      return;
+    }
+    sound.context = context;
     sound.context.addEventListener('statechange', place);
     sound.context.audioWorklet.addModule('speaker_worklet.js').then(function () {
       sound.node = new AudioWorkletNode(sound.context, 'psr-speaker',
