@@ -196,3 +196,17 @@ test('served over plain HTTP from another host, with no audio worklet, the game 
     await insecure.close();
   }
 });
+
+test('Alt+Enter toggles full screen, both ways', async () => {
+  const {page, problems} = await newGame();
+  for (const full of [true, false]) {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitFor(`full screen ${full ? 'on' : 'off'}`,
+                  () => page.evaluate((wanted) => !!document.fullscreenElement === wanted, full));
+  }
+  assert.equal((await screen(page))[4], '       ' + kTitle, 'the title, its question not answered');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
