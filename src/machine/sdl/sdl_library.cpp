@@ -55,6 +55,7 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          // SDL_BlitScaled is a macro for this one.
          look_up(handle, "SDL_UpperBlitScaled", l.BlitScaled) &&
          look_up(handle, "SDL_PollEvent", l.PollEvent) &&
+         look_up(handle, "SDL_HasEvents", l.HasEvents) &&
          look_up(handle, "SDL_WaitEvent", l.WaitEvent) &&
          look_up(handle, "SDL_WaitEventTimeout", l.WaitEventTimeout) &&
          look_up(handle, "SDL_EventState", l.EventState) &&

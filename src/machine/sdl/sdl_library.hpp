@@ -62,6 +62,7 @@ struct SdlLibrary {
   decltype(&SDL_BlitScaled) BlitScaled = nullptr;
 
   decltype(&SDL_PollEvent) PollEvent = nullptr;
+  decltype(&SDL_HasEvents) HasEvents = nullptr;
   decltype(&SDL_WaitEvent) WaitEvent = nullptr;
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
   decltype(&SDL_EventState) EventState = nullptr;

@@ -78,12 +78,22 @@ void render_cells(const VideoMemory& video, const TextModeFont& font, text_mode:
 
 CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_phase,
                       const VideoMemory& after, text_mode::BlinkPhase after_phase) {
+  // Away from the cursor a cell's look changes with the cell itself, or with the text's
+  // blink where the cell blinks; where the cursor was or is, the looks are compared whole.
+  const bool text_blink_turned = before_phase.text_shown != after_phase.text_shown;
   CellSet changed;
-  for (int row = 0; row < VideoMemory::kRows; ++row) {
-    for (int column = 0; column < VideoMemory::kColumns; ++column) {
-      changed[cell_index(row, column)] =
-          look_of(before, before_phase, row, column) != look_of(after, after_phase, row, column);
+  for (std::size_t i = 0; i < before.cells.size(); ++i) {
+    const ScreenCell& was = before.cells[i];
+    if (was != after.cells[i] || (text_blink_turned && blinks(was.attribute))) changed.set(i);
+  }
+  for (const VideoMemory* video : {&before, &after}) {
+    const int row = video->cursor_row;
+    const int column = video->cursor_column;
+    if (row < 0 || row >= VideoMemory::kRows || column < 0 || column >= VideoMemory::kColumns) {
+      continue;
     }
+    changed[cell_index(row, column)] =
+        look_of(before, before_phase, row, column) != look_of(after, after_phase, row, column);
   }
   return changed;
 }

@@ -6,14 +6,20 @@
 namespace psr {
 namespace {
 
-// The first window offset whose picture pixel is `picture` or later: ceil(picture * window
-// / whole), for a side of `window` pixels showing `whole` picture pixels.
-int first_showing(int picture, int window, int whole) {
-  return static_cast<int>((static_cast<std::int64_t>(picture) * window + whole - 1) / whole);
+// Each window pixel shows the picture pixel under its centre: offset o of a side of
+// `window` pixels showing `whole` picture pixels shows (o + 1/2) * whole / window, rounded
+// down, and a centre that falls on the edge between two pixels shows the earlier one, as
+// SDL's own scaling has it.
+int picture_pixel(int window_offset, int window, int whole) {
+  return static_cast<int>(((2 * static_cast<std::int64_t>(window_offset) + 1) * whole - 1) /
+                          (2 * static_cast<std::int64_t>(window)));
 }
 
-int picture_pixel(int window_offset, int window, int whole) {
-  return static_cast<int>(static_cast<std::int64_t>(window_offset) * whole / window);
+// The first window offset that shows picture pixel `picture` or a later one.
+int first_showing(int picture, int window, int whole) {
+  const std::int64_t numerator = 2 * static_cast<std::int64_t>(picture) * window + 1 - whole;
+  if (numerator <= 0) return 0;
+  return static_cast<int>((numerator + 2 * whole - 1) / (2 * static_cast<std::int64_t>(whole)));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // The 720 x 400 picture scaled into the window where fit_picture() places it, nearest
-// neighbour: the window's pixel (x, y) inside the fit shows the picture's pixel
-// (x * 720 / width, y * 400 / height), counted from the fit's corner. One mapping for the
-// whole picture and for any part of it, so that the parts that changed, scaled again over
-// what the window holds, leave the same pixels as the whole scaled again.
+// neighbour: each window pixel inside the fit shows the picture pixel under its centre,
+// ((x + 1/2) * 720 / width, (y + 1/2) * 400 / height) counted from the fit's corner (the
+// earlier one where a centre falls on an edge), as SDL's own scaling picks them. One mapping for
+// the whole picture and for any part of it, so that the parts that changed, scaled again over what
+// the window holds, leave the same pixels as the whole scaled again.
 //
 // Pure; any thread. Window pixels as 0x00RRGGBB, rows `pitch_pixels` apart.
 #include <cstdint>

@@ -304,15 +304,20 @@ void WindowMachine::sleep_for_input(Cycles wake_at) {
 }
 
 bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
-  if (sdl().PollEvent(&event) != 0) return true;
-  if (display_fd_ < 0) {
+  if (display_fd_ < 0 || DisplayHandlers::xlib == nullptr) {
+    if (sdl().PollEvent(&event) != 0) return true;
     return (timeout_ms < 0 ? sdl().WaitEvent(&event)
                            : sdl().WaitEventTimeout(&event, timeout_ms)) != 0;
   }
-  // Everything the display had sent has just been taken, so its connection is quiet
-  // until it sends more.
-  pollfd display{display_fd_, POLLIN, 0};
-  poll(&display, 1, timeout_ms);
+  // SDL is asked to read the display only when there is something to read: what SDL and
+  // Xlib hold already, or what the display sent meanwhile (read without waiting), else
+  // whatever the connection brings within the timeout. A quiet display (the cursor's blink
+  // alone) then costs one read and one poll() instead of SDL's whole round of reads.
+  if (sdl().HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE &&
+      DisplayHandlers::xlib->EventsQueued(x_display_, QueuedAfterReading) == 0) {
+    pollfd display{display_fd_, POLLIN, 0};
+    if (poll(&display, 1, timeout_ms) == 0) return false;
+  }
   return sdl().PollEvent(&event) != 0;
 }
 
