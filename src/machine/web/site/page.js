@@ -165,7 +165,11 @@ const psrPage = (function () {
   document.addEventListener('fullscreenchange', resized);
 
   document.getElementById('full').addEventListener('click', toggleFullScreen);
-  canvas.addEventListener('pointerdown', () => canvas.focus());
+  // A click is a gesture too: the sound may start with it, before the first key.
+  canvas.addEventListener('pointerdown', () => {
+    canvas.focus();
+    page.sound.start();
+  });
 
   if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
     navigator.keyboard.getLayoutMap().then((map) => { layoutMap = map; }, () => {});
