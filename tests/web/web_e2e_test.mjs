@@ -180,6 +180,25 @@ test('at the menu nothing is drawn and no timer is set for 5 s', async () => {
   await page.close();
 });
 
+test('at the title only the cursor\'s cell is drawn again, at its blink rate', async () => {
+  const {page} = await newGame();
+  const rects = await page.evaluate(() => new Promise((answer) => {
+    const drawn = [];
+    const draw = psrPage.draw;
+    psrPage.draw = (buffer, offset, x, y, width, height) => {
+      drawn.push({x, y, width, height});
+      draw(buffer, offset, x, y, width, height);
+    };
+    setTimeout(() => answer(drawn), 1000);
+  }));
+  // The cursor stands after the question, on row 5 (its cell at column 63), and blinks every
+  // 8 frames of 70 Hz, 8.8 times a second: no more pictures than that, however late the
+  // page's timers come.
+  assert.ok(rects.length >= 2 && rects.length <= 10, `${rects.length} pictures in 1 s`);
+  for (const rect of rects) assert.deepEqual(rect, {x: 62 * 9, y: 4 * 16, width: 9, height: 16});
+  await page.close();
+});
+
 test('served over plain HTTP from another host, with no audio worklet, the game plays silently',
      async () => {
   // A name of no real host, resolved to the test's server: the page is not secure there.
