@@ -101,7 +101,12 @@ export function fontGlyphs(file) {
   return glyphs;
 }
 
-// The text of each row, read cell by cell from the pixels: a cell's dots in the colour of
+// Two glyphs (hex, a byte a row) alike but for the rows of the cursor (13 and 14).
+function sameAboveCursor(a, b) {
+  return a.slice(0, 26) === b.slice(0, 26) && a.slice(30) === b.slice(30);
+}
+
+// The text of each row, read cell by cell from the pixels (the cursor left out): a cell's dots in the colour of
 // its top-left corner are its background, the rest its glyph, named by its code (ASCII).
 export function screenText(pixels, glyphs) {
   const rows = [];
@@ -117,7 +122,9 @@ export function screenText(pixels, glyphs) {
         bits.push(byte);
       }
       const hex = Buffer.from(bits).toString('hex');
-      const code = glyphs.indexOf(hex);
+      let code = glyphs.indexOf(hex);
+      // The cursor's two scan lines over a glyph: the glyph, read without them.
+      if (code === -1) code = glyphs.findIndex((glyph) => sameAboveCursor(glyph, hex));
       line += code >= 32 && code < 127 ? String.fromCharCode(code) : code === 0 ? ' ' : '?';
     }
     rows.push(line.trimEnd());
