@@ -127,6 +127,11 @@ class PtySession {
   bool wait_for_text(int row, int column, std::string_view text, Timeout timeout = kDefaultTimeout);
   // Reads whatever output comes within `timeout` (for checking that nothing changes).
   void read_for(Timeout timeout);
+  // Until the program's own thread sleeps in its wait for input (ppoll), as the kernel
+  // reports it: from then on, what the terminal sends comes while the program waits for
+  // it, never before. False when the program ends first or not within `timeout`. Output
+  // meanwhile is read in.
+  bool wait_until_program_waits(Timeout timeout = kDefaultTimeout);
 
   // The program's wait status once it has ended; nothing if it has not within `timeout`.
   // The output written up to its end is read in.
