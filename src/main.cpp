@@ -4,6 +4,7 @@
 #include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "machine/posix/host_facts.hpp"
+#include "machine/posix/host_trace.hpp"
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal_machine/terminal_machine.hpp"
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
   if (command_line.answer) return psr::deliver(*command_line.answer);
   const psr::SystemFacts facts =
       psr::posix::host_facts(psr::kProgramMemoryNeed, psr::kSettingNames);
+  if (const auto trace = psr::posix::start_trace(facts.setting(psr::kTraceSetting)); !trace) {
+    std::fprintf(stderr, "psr: %s\n", trace.error().c_str());
+    return 1;
+  }
   if (command_line.window || (!psr::terminal_attached() && psr::display_named())) {
     return psr::run_in_window(command_line.window_request, facts);
   }

@@ -87,6 +87,9 @@ Color color_of(const VTermColor& color, bool foreground) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
   for (const auto& [fd, flags] : options.reopened_descriptors) {
     const int opened = open(ttyname(STDIN_FILENO), flags | O_NOCTTY);
     if (opened < 0 || dup2(opened, fd) != fd) _exit(126);

@@ -44,6 +44,8 @@ struct SessionOptions {
   // TERM is xterm-256color, COLORTERM is unset, SDL_AUDIODRIVER is dummy, LANG is C.UTF-8
   // and LC_ALL and LC_CTYPE are unset.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // The child's working directory, when it is not to be the test's.
+  std::string working_directory;
   // Signals the child starts with ignored (as under nohup).
   std::vector<int> ignored_signals;
   // Standard descriptors the child starts without (as after `2>&-`).

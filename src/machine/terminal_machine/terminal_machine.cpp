@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "machine/posix/host_trace.hpp"
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/posix/standard_descriptors.hpp"
@@ -27,6 +29,15 @@ std::string hold_modes() {
   std::string bytes(kDefaultAttributes);
   for (const ModeBytes& mode : kHeldModes) bytes += mode.held_set ? mode.set : mode.reset;
   return bytes;
+}
+
+// The terminal's size; the one assumed when it does not tell it.
+TerminalSize size_or_assumed(int fd, Cycles now) {
+  errno = 0;
+  if (const std::optional<TerminalSize> size = posix::window_size(fd)) return *size;
+  posix::trace(now, "asking the terminal's size",
+               errno != 0 ? std::strerror(errno) : "it says 0 rows or columns");
+  return kAssumedSize;
 }
 
 }  // namespace
@@ -51,7 +62,7 @@ void TerminalMachine::take_over() {
   alt_through_multiplexer_ = terminal.alt_through_multiplexer;
   events_.open(input_fd_);
   posix::install_signal_handlers(events_.signal_notify_fd());
-  size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
+  size_ = size_or_assumed(output_fd_, clock_.now());
   held_ = true;
   kitty_ = KittyKeyboard::Unknown;
   session_ = TerminalSession{};
@@ -142,7 +153,9 @@ void TerminalMachine::present() {
 
 void TerminalMachine::write_terminal(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (!posix::write_fully(output_fd_, bytes.data(), bytes.size()) && held_) end_on_hang_up();
+  if (posix::write_fully(output_fd_, bytes.data(), bytes.size())) return;
+  posix::trace_error(clock_.now(), "writing to the terminal", errno);
+  if (held_) end_on_hang_up();
 }
 
 void TerminalMachine::wait_until(Cycles deadline) {
@@ -186,7 +199,11 @@ bool TerminalMachine::read_input(std::int64_t now_ns, std::size_t most_bytes) {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // In raw mode a read returns at least one byte; nothing at all means the terminal hung
   // up, and an error means it is gone.
-  if (count <= 0) end_on_hang_up();
+  if (count <= 0) {
+    posix::trace(clock_.now(), "reading the terminal",
+                 count == 0 ? "it hung up" : std::strerror(errno));
+    end_on_hang_up();
+  }
   decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)), now_ns,
                 decoded_);
   return dispatch_decoded();
@@ -253,7 +270,7 @@ void TerminalMachine::act_on_signals() {
     resize_.parked_at(1);
   }
   if (signals.continued || signals.resized) {
-    size_ = posix::window_size(output_fd_).value_or(kAssumedSize);
+    size_ = size_or_assumed(output_fd_, clock_.now());
     if (signals.resized && follow_resize()) return;
     renderer_->invalidate();
     present();

@@ -14,6 +14,7 @@
 
 #include "machine/audio/sdl_settings.hpp"
 #include "machine/posix/host_clock.hpp"
+#include "machine/posix/host_trace.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
@@ -264,12 +265,19 @@ void WindowMachine::present() {
   }
   if (!changed && !window_stale_) return;
   SDL_Surface* screen = sdl().GetWindowSurface(window_);
-  if (screen == nullptr) return;
+  if (screen == nullptr) {
+    posix::trace(now(), "the window's surface", sdl().GetError());
+    return;
+  }
   sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
   const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
   SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-  sdl().BlitScaled(picture_, nullptr, screen, &destination);
-  sdl().UpdateWindowSurface(window_);
+  if (sdl().BlitScaled(picture_, nullptr, screen, &destination) != 0) {
+    posix::trace(now(), "scaling the picture into the window", sdl().GetError());
+  }
+  if (sdl().UpdateWindowSurface(window_) != 0) {
+    posix::trace(now(), "showing the window's picture", sdl().GetError());
+  }
   window_stale_ = false;
 }
 
