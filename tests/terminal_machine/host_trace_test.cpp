@@ -50,12 +50,15 @@ TEST_F(TraceFileTest, AppendsOneLinePerFailureAndCountsRepeats) {
     trace->write(kCyclesPerSecond * 2, "writing to the terminal", "Input/output error");
     trace->write(kCyclesPerSecond * 3, "writing to the terminal", "Input/output error");
     trace->write(kCyclesPerSecond * 4 + 1, "the window's surface", "");
+    trace->write(kCyclesPerSecond * 5, "the window's surface", "");
   }
+  // The last count is written as the trace closes.
   EXPECT_EQ(contents(file),
             "an earlier run\n"
             "1.500000 s: writing to the terminal: Input/output error\n"
-            "4.000000 s: the line before came 2 more times\n"
-            "4.000000 s: the window's surface\n");
+            "3.000000 s: the line before came again (2 times)\n"
+            "4.000000 s: the window's surface\n"
+            "5.000000 s: the line before came again (1 time)\n");
 }
 
 TEST_F(TraceFileTest, MadeForItsOwnerOnly) {

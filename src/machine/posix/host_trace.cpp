@@ -51,25 +51,32 @@ TraceFile::TraceFile(TraceFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       last_what_(std::move(other.last_what_)),
       last_why_(std::move(other.last_why_)),
-      repeats_(other.repeats_) {}
+      repeats_(std::exchange(other.repeats_, 0)),
+      repeated_at_(other.repeated_at_) {}
 
 TraceFile::~TraceFile() {
+  write_repeats();
   if (fd_ >= 0) close(fd_);
 }
 
 void TraceFile::write(Cycles at, std::string_view what, std::string_view why) {
   if (what == last_what_ && why == last_why_) {
     ++repeats_;
+    repeated_at_ = at;
     return;
   }
-  if (repeats_ > 0) {
-    write_line(time_of(at) + ": the line before came " + std::to_string(repeats_) +
-               " more times\n");
-  }
+  write_repeats();
   last_what_ = what;
   last_why_ = why;
   repeats_ = 0;
   write_line(time_of(at) + ": " + last_what_ + (why.empty() ? "" : ": " + last_why_) + "\n");
+}
+
+void TraceFile::write_repeats() {
+  if (repeats_ == 0) return;
+  write_line(time_of(repeated_at_) + ": the line before came again (" + std::to_string(repeats_) +
+             (repeats_ == 1 ? " time)\n" : " times)\n"));
+  repeats_ = 0;
 }
 
 void TraceFile::write_line(const std::string& line) {

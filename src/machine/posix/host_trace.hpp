@@ -8,7 +8,8 @@
 // Each failure is one line appended to the file: the machine time in seconds, what failed
 // and why ("12.345678 s: writing to the terminal: Input/output error"). The same failure
 // again right after is counted rather than written again, so that one that repeats at
-// every frame cannot fill a disk.
+// every frame cannot fill a disk; the count is written, at the last repeat's time, when
+// another failure comes or the trace closes.
 //
 // The file is opened for appending, never through a symbolic link, and made readable and
 // writable by its owner only; its path comes from the setting and nowhere else.
@@ -39,11 +40,13 @@ class TraceFile {
  private:
   explicit TraceFile(int fd) : fd_(fd) {}
   void write_line(const std::string& line);
+  void write_repeats();
 
   int fd_ = -1;
   std::string last_what_;
   std::string last_why_;
   long repeats_ = 0;  // of the last line, not written
+  Cycles repeated_at_ = 0;
 };
 
 // Opens the process's trace where `path` names a file (the setting's value; nothing or an
