@@ -125,14 +125,13 @@ WindowMachine::~WindowMachine() {
   close_window();
 }
 
-bool WindowMachine::open(std::string& error) {
+Result<> WindowMachine::open() {
   if (!display_named()) {
-    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
+    return Result<>::failure(
+        "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   if (SdlLibrary::load() == nullptr) {
-    error = "no window without SDL2: " + std::string(SdlLibrary::failure());
-    return false;
+    return Result<>::failure("no window without SDL2: " + std::string(SdlLibrary::failure()));
   }
   apply_sdl_settings();
   sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -152,8 +151,7 @@ bool WindowMachine::open(std::string& error) {
   }
   sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = "no display to open a window on: " + displays + " cannot be opened";
-    return false;
+    return Result<>::failure("no display to open a window on: " + displays + " cannot be opened");
   }
   if (std::strcmp(sdl().GetCurrentVideoDriver(), "x11") == 0) DisplayHandlers::install(this);
   // The audio output's thread would post these (a device found, a device lost); where
@@ -170,9 +168,9 @@ bool WindowMachine::open(std::string& error) {
                                                   PixelFrame::kHeight, 32, PixelFrame::kWidth * 4,
                                                   SDL_PIXELFORMAT_RGB888);
   if (window_ == nullptr || picture_ == nullptr) {
-    error = std::string("the window cannot be made: ") + sdl().GetError();
+    const std::string why = std::string("the window cannot be made: ") + sdl().GetError();
     close_window();
-    return false;
+    return Result<>::failure(why);
   }
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
@@ -180,7 +178,7 @@ bool WindowMachine::open(std::string& error) {
     x_display_ = system.info.x11.display;
     display_fd_ = ConnectionNumber(x_display_);
   }
-  return true;
+  return Done{};
 }
 
 bool WindowMachine::window_lost() {

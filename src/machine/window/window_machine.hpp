@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "machine/audio/tone_output.hpp"
 #include "machine/machine.hpp"
 #include "machine/posix/host_clock.hpp"
@@ -57,9 +58,9 @@ class WindowMachine final : public Machine {
   WindowMachine(const WindowMachine&) = delete;
   WindowMachine& operator=(const WindowMachine&) = delete;
 
-  // Connects to the display and makes the window, not shown yet; false with the reason
-  // when there is no display to be had.
-  bool open(std::string& error);
+  // Connects to the display and makes the window, not shown yet; or says why there is no
+  // display to be had.
+  Result<> open();
 
   void take_over() override;
   void give_back() override;
