@@ -187,7 +187,11 @@ TEST(TerminalSession, AKeyReleasedAsTheProgramEndsNeverReachesTheShell) {
   PtySession session(options);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
-  ASSERT_NE(session.output().find("\x1b[>27u"), std::string::npos) << "flags pushed";
+  // The flags are pushed once the program has read their answer, which may come after the
+  // title: the start waits only for the cursor's position.
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.output().find("\x1b[>27u") != std::string::npos;
+  })) << "flags pushed";
   session.hold_answers();
   session.send("\x1b[110u");  // "n" pressed, as the kitty protocol reports it
   // The flags are popped before the end, and the terminal asked to answer after the pop;
