@@ -11,7 +11,8 @@
 // every frame cannot fill a disk; the count is written, at the last repeat's time, when
 // another failure comes or the trace closes.
 //
-// The file is opened for appending, never through a symbolic link, and made readable and
+// The file is opened for appending, never through a symbolic link nor as anything but a
+// regular file (a FIFO or a device is someone else's to read), and made readable and
 // writable by its owner only; its path comes from the setting and nowhere else.
 //
 // One per process, like the terminal's restore: every part of the host that meets a
