@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -70,18 +72,33 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
   std::remove(path.c_str());
 }
 
-// From the title through the opening tune to the menu and the end, each screen in its
-// turn: what a machine that must not wait on its sound device plays through.
-void play_opening_tune_and_quit(PtySession& session) {
+// From the title through the opening tune to the menu, each screen in its turn: what a
+// machine that must not wait on its sound device plays through.
+void play_opening_tune(PtySession& session) {
   ASSERT_TRUE(session.wait_for_text(5, 8, "Would You Like"));
   session.send("y");
   ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 15s));
   session.send(" ");
   ASSERT_TRUE(session.wait_for_text(2, 19, "Welcome"));
+}
+
+void quit_from_menu(PtySession& session) {
   session.send("q");
   const std::optional<int> status = session.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_EQ(describe_status(*status), "exited 0");
+}
+
+// Whether a thread of the program is blocked opening a file, as the kernel reports it.
+bool blocked_in_an_open(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code unreadable;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, unreadable)) {
+    std::ifstream file(task.path() / "syscall");
+    long number = -1;
+    if (file >> number && number == SYS_openat) return true;
+  }
+  return false;
 }
 
 // An audio server that never answers (a FIFO nobody opens stands for it: the device's open
@@ -95,7 +112,9 @@ TEST(GameSound, AHungAudioServerHoldsNothingUp) {
   SessionOptions hung;
   hung.environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", fifo}};
   PtySession session(hung);
-  play_opening_tune_and_quit(session);
+  play_opening_tune(session);
+  EXPECT_TRUE(blocked_in_an_open(session.pid())) << "the device's open is over";
+  quit_from_menu(session);
   std::remove(fifo.c_str());
 }
 
@@ -111,7 +130,8 @@ TEST(GameSound, WithoutSdlTheSoundIsLostAndNothingElse) {
                              {"SDL_DISKAUDIOFILE", path},
                              {"LD_LIBRARY_PATH", no_sdl.library_path()}};
   PtySession session(without_sdl);
-  play_opening_tune_and_quit(session);
+  play_opening_tune(session);
+  quit_from_menu(session);
   struct stat written {};
   EXPECT_NE(stat(path.c_str(), &written), 0) << "SDL's disk driver wrote " << path;
 }
