@@ -40,7 +40,7 @@ std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
 std::atomic<const OpenClose*> g_through_multiplexer{nullptr};
-std::array<std::atomic<ModeFound>, kHeldModes.size()> g_modes_found{};
+std::array<std::atomic<ModeFound>, kGameModes.size()> g_modes_found{};
 // Row in the high half, column in the low half, so that a handler never sees a torn pair.
 std::atomic<std::uint32_t> g_cursor{(1U << 16) | 1U};
 
@@ -166,9 +166,9 @@ void set_restore_through_multiplexer(const OpenClose* asked) noexcept {
   g_through_multiplexer.store(asked);
 }
 
-void set_restore_mode(HeldMode mode, ModeFound found) noexcept {
-  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-    if (kHeldModes[i].mode == mode) g_modes_found[i].store(found);
+void set_restore_mode(GameMode mode, ModeFound found) noexcept {
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    if (kGameModes[i].mode == mode) g_modes_found[i].store(found);
   }
 }
 
@@ -239,8 +239,8 @@ bool restore_terminal() noexcept {
   bytes[size++] = ';';
   size += put_decimal(bytes + size, cursor & 0xFFFF);
   bytes[size++] = 'H';
-  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-    const ModeBytes& mode = kHeldModes[i];
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    const ModeBytes& mode = kGameModes[i];
     switch (g_modes_found[i].load()) {
       case ModeFound::Unknown:
         size += put(bytes + size, mode.default_set ? mode.set : mode.reset);

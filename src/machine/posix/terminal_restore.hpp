@@ -40,7 +40,7 @@ void set_restore_through_multiplexer(const OpenClose* asked) noexcept;
 
 // What the terminal had of `mode` before it was held (kept across stops and continues;
 // Unknown gives the mode back in its default state).
-void set_restore_mode(HeldMode mode, ModeFound found) noexcept;
+void set_restore_mode(GameMode mode, ModeFound found) noexcept;
 
 // Where the cursor is to stand when the terminal is given back, 1-based (the last
 // frame's cursor position).
@@ -54,7 +54,7 @@ bool terminal_held() noexcept;
 int point_stderr_away() noexcept;
 
 // Gives the terminal back if it is held: ends synchronized output, pops the kitty flags
-// if pushed, resets the colours, places the cursor, gives the held modes back as found
+// if pushed, resets the colours, places the cursor, gives the game's modes back as found
 // (the cursor shown last), puts the line discipline back (dropping unread input) and
 // standard error. True when it did. No signal interrupts it. Async-signal-safe; safe to
 // call any number of times.

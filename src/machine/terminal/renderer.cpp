@@ -48,8 +48,8 @@ using Cells = decltype(VideoMemory::cells);
 
 constexpr std::string_view kBeginSynchronized = kSynchronizedOutput.open;
 constexpr std::string_view kEndSynchronized = kSynchronizedOutput.close;
-constexpr std::string_view kShowCursor = held_mode(HeldMode::CursorVisible).set;
-constexpr std::string_view kHideCursor = held_mode(HeldMode::CursorVisible).reset;
+constexpr std::string_view kShowCursor = game_mode(GameMode::CursorVisible).set;
+constexpr std::string_view kHideCursor = game_mode(GameMode::CursorVisible).reset;
 
 // The size notice: bright white on red, on the last visible row.
 constexpr std::uint8_t kNoticeAttribute = 0x4F;

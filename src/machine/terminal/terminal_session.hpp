@@ -38,7 +38,7 @@ class TerminalSession {
   // The most lines ever pushed into the scrollback at once.
   static constexpr int kMaxPushedLines = 1000;
 
-  // The cursor position, each held mode's state, the kitty keyboard flags, the device
+  // The cursor position, each game mode's state, the kitty keyboard flags, the device
   // attributes, in this order.
   static std::string questions();
 
@@ -72,7 +72,7 @@ class TerminalSession {
 
   bool answers_outstanding() const { return attributes_answered_ < attributes_asked_; }
 
-  ModeFound found(HeldMode mode) const;
+  ModeFound found(GameMode mode) const;
 
  private:
   std::int64_t cursor_deadline_ms_ = 0;
@@ -80,7 +80,7 @@ class TerminalSession {
   int cursor_column_ = 0;
   int attributes_asked_ = 0;
   int attributes_answered_ = 0;
-  std::array<ModeFound, kHeldModes.size()> found_{};
+  std::array<ModeFound, kGameModes.size()> found_{};
 };
 
 }  // namespace psr

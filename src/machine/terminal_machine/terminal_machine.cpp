@@ -25,7 +25,7 @@ constexpr TerminalSize kAssumedSize{VideoMemory::kColumns, VideoMemory::kRows};
 // hidden until the video memory shows it.
 std::string hold_modes() {
   std::string bytes(kDefaultAttributes);
-  for (const ModeBytes& mode : kHeldModes) bytes += mode.held_set ? mode.set : mode.reset;
+  for (const ModeBytes& mode : kGameModes) bytes += mode.set_in_game ? mode.set : mode.reset;
   return bytes;
 }
 
@@ -56,7 +56,7 @@ void TerminalMachine::take_over() {
   kitty_ = KittyKeyboard::Unknown;
   session_ = TerminalSession{};
   resize_ = ResizeFollower{};
-  for (const ModeBytes& mode : kHeldModes) posix::set_restore_mode(mode.mode, ModeFound::Unknown);
+  for (const ModeBytes& mode : kGameModes) posix::set_restore_mode(mode.mode, ModeFound::Unknown);
   hold_terminal(HoldFrom::Start, {});
   push_scrollback_when_answered();
 

@@ -80,7 +80,7 @@ class TerminalMachine final : public Machine {
   void release(Release how);
 
   // The terminal's answers (terminal_machine_answers.cpp).
-  // The questions have gone out with the held modes: waits (briefly) for the cursor
+  // The questions have gone out with the game's modes: waits (briefly) for the cursor
   // position and pushes the lines holding something into the scrollback.
   void push_scrollback_when_answered();
   void take_answer(const DecodedInput& input);

@@ -44,7 +44,7 @@ void TerminalMachine::take_answer(const DecodedInput& input) {
   }
   if (session_.take(input)) {
     if (input.kind == DecodedInput::Kind::ModeReport) {
-      for (const ModeBytes& mode : kHeldModes) {
+      for (const ModeBytes& mode : kGameModes) {
         posix::set_restore_mode(mode.mode, session_.found(mode.mode));
       }
     }
