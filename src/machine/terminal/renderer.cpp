@@ -20,7 +20,7 @@
 //   CSI ? 2026 l                      end synchronized output
 //
 // Between frames the terminal's attributes are its defaults, so that whatever the terminal
-// machine writes there (the restore on the way out) is not painted in the game's colours.
+// machine writes there (the give-back on the way out) is not painted in the game's colours.
 // After a frame the cursor's position is known only when it is shown; every frame therefore
 // starts with a jump. The only bytes below 0x20 are the ESC of these sequences: nothing can
 // scroll, wrap, ring or move the cursor by itself.

@@ -12,7 +12,7 @@
 #include "machine/posix/signals.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/posix/terminal_description.hpp"
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 
 namespace psr {
 namespace {
@@ -56,7 +56,7 @@ void TerminalMachine::take_over() {
   kitty_ = KittyKeyboard::Unknown;
   session_ = TerminalSession{};
   resize_ = ResizeFollower{};
-  for (const ModeBytes& mode : kGameModes) posix::set_restore_mode(mode.mode, ModeFound::Unknown);
+  for (const ModeBytes& mode : kGameModes) posix::set_give_back_mode(mode.mode, ModeFound::Unknown);
   hold_terminal(HoldFrom::Start, {});
   push_scrollback_when_answered();
 
@@ -73,8 +73,8 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
   bytes += hold_modes();
   // Continued without having been stopped by us, the terminal is still armed: the
   // standard error saved and the kitty flags pushed must not be taken a second time.
-  const bool armed = posix::terminal_held();
-  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  const bool armed = posix::terminal_taken();
+  posix::set_give_back_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
   // Whatever signal ends the process while raw mode is taken (in the background the
   // process is stopped in the middle of it until it is in the foreground) finds the take
   // known to the restore, which puts back the line discipline if the mode has changed.
@@ -85,14 +85,14 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
     posix::reapply_raw_mode();
   }
   if (!armed) {
-    posix::arm_terminal_restore(output_fd_, posix::point_stderr_away());
+    posix::arm_terminal_give_back(output_fd_, posix::point_stderr_away());
     if (kitty_ == KittyKeyboard::Speaks) {
       bytes += kKittyKeyboardFlags.open;
-      posix::set_restore_kitty_pushed(true);
+      posix::set_give_back_kitty_pushed(true);
     }
     if (alt_through_multiplexer_ != nullptr) {
       bytes += alt_through_multiplexer_->open;
-      posix::set_restore_through_multiplexer(alt_through_multiplexer_);
+      posix::set_give_back_through_multiplexer(alt_through_multiplexer_);
     }
   }
   bytes += then;
@@ -115,8 +115,8 @@ void TerminalMachine::release(Release how) {
   }
   held_ = false;
   typed_ahead_.clear();
-  posix::restore_terminal();
-  posix::restore_signal_handlers();
+  posix::give_back_terminal();
+  posix::uninstall_signal_handlers();
   signal_stack_.reset();
   events_.close();
   // After the terminal: the player has it back while the last sound plays out.
@@ -137,7 +137,7 @@ void TerminalMachine::present() {
   std::string frame = renderer_->render(video_, size_);
   park_cursor(frame);
   write_terminal(frame);
-  posix::set_restore_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  posix::set_give_back_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
 }
 
 void TerminalMachine::write_terminal(std::string_view bytes) {
@@ -212,7 +212,7 @@ bool TerminalMachine::dispatch_decoded() {
           kitty_ = KittyKeyboard::Speaks;
           // Known to the restore before they are pushed: popping flags never pushed does
           // nothing, flags pushed and never popped stay with the shell.
-          posix::set_restore_kitty_pushed(true);
+          posix::set_give_back_kitty_pushed(true);
           write_terminal(kKittyKeyboardFlags.open);
         }
         break;
@@ -239,7 +239,7 @@ void TerminalMachine::act_on_signals() {
   // process is continued stops it again, and a continue that comes on its own before the
   // stop takes effect cancels it.
   while (signals.stop) {
-    posix::restore_terminal();
+    posix::give_back_terminal();
     signals.then(events_.take_signals());
     if (!signals.stop) break;
     posix::stop_process();

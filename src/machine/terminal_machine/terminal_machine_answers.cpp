@@ -5,7 +5,7 @@
 #include <string>
 
 #include "machine/posix/raw_terminal.hpp"
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 #include "machine/terminal_machine/terminal_machine.hpp"
 
 namespace psr {
@@ -45,7 +45,7 @@ void TerminalMachine::take_answer(const DecodedInput& input) {
   if (session_.take(input)) {
     if (input.kind == DecodedInput::Kind::ModeReport) {
       for (const ModeBytes& mode : kGameModes) {
-        posix::set_restore_mode(mode.mode, session_.found(mode.mode));
+        posix::set_give_back_mode(mode.mode, session_.found(mode.mode));
       }
     }
     return;
@@ -148,7 +148,7 @@ void TerminalMachine::read_answers_owed() {
     // so that none of them reaches the shell.
     write_terminal(std::string{kKittyKeyboardFlags.close} +
                    std::string{TerminalSession::kAttributesQuestion});
-    posix::set_restore_kitty_pushed(false);
+    posix::set_give_back_kitty_pushed(false);
     session_.asked_attributes();
   }
   if (session_.answers_outstanding()) {
