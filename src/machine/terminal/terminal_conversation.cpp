@@ -6,7 +6,6 @@ namespace psr {
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
-constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 constexpr std::string_view kCursorHome = "\x1b[H";
 
 std::int64_t ms_of(std::int64_t ns) {
@@ -145,7 +144,7 @@ void TerminalConversation::take_cursor_position(std::uint32_t row, std::int64_t 
 
 void TerminalConversation::ask_cursor_position(Reply& reply) {
   decoder_.expect_cursor_position(true);
-  reply.bytes += kAskCursorPosition;
+  reply.bytes += TerminalSession::kCursorQuestion;
 }
 
 void TerminalConversation::repaint(Reply& reply) {

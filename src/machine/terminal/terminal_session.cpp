@@ -5,7 +5,7 @@
 namespace psr {
 
 std::string TerminalSession::questions() {
-  std::string bytes = "\x1b[6n";
+  std::string bytes(kCursorQuestion);
   for (const ModeBytes& mode : kGameModes) {
     bytes += "\x1b[?" + std::to_string(mode.number) + "$p";
   }

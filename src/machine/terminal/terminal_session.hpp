@@ -46,6 +46,8 @@ class TerminalSession {
     cursor_deadline_ms_ = now_ms + kCursorAnswerMs;
     ++attributes_asked_;
   }
+  // The cursor position asked, at the start and after a resize.
+  static constexpr std::string_view kCursorQuestion = "\x1b[6n";
   // The device attributes asked once more, to know when the terminal has read everything
   // written before the question.
   static constexpr std::string_view kAttributesQuestion = "\x1b[c";
