@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "machine/posix/host_clock.hpp"
 #include "machine/posix/raw_terminal.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/posix/standard_descriptors.hpp"
@@ -36,8 +37,6 @@ bool terminal_attached() {
          isatty(STDOUT_FILENO) == 1 && posix::open_for_writing(STDOUT_FILENO);
 }
 
-TerminalMachine::TerminalMachine() = default;
-
 TerminalMachine::~TerminalMachine() {
   give_back();
 }
@@ -63,7 +62,7 @@ void TerminalMachine::take_over() {
   // The output's thread sets its own mask, whatever this thread's: every signal acted on
   // here blocked, so that it reaches this thread, and the faults not, so that a fault in
   // it still gives the terminal back.
-  tone_output_.start();
+  speaker_.start();
 }
 
 void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
@@ -74,7 +73,7 @@ void TerminalMachine::hold_terminal(HoldFrom from, std::string_view then) {
   // Continued without having been stopped by us, the terminal is still armed: the
   // standard error saved and the kitty flags pushed must not be taken a second time.
   const bool armed = posix::terminal_taken();
-  posix::set_give_back_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  posix::set_give_back_cursor(video().cursor_row + 1, video().cursor_column + 1);
   // Whatever signal ends the process while raw mode is taken (in the background the
   // process is stopped in the middle of it until it is in the foreground) finds the take
   // known to the restore, which puts back the line discipline if the mode has changed.
@@ -109,35 +108,26 @@ void TerminalMachine::release(Release how) {
   if (!held_) return;
   if (how == Release::Answers) read_answers_owed();
   if (how == Release::Answers && !resize_.waiting()) {
-    std::string frame = renderer_->render_last(video_, size_);  // never with the size notice
+    std::string frame = renderer_->render_last(video(), size_);  // never with the size notice
     park_cursor(frame);
     write_terminal(frame);
   }
   held_ = false;
-  typed_ahead_.clear();
   posix::give_back_terminal();
   posix::uninstall_signal_handlers();
   signal_stack_.reset();
   events_.close();
   // After the terminal: the player has it back while the last sound plays out.
-  tone_output_.stop();
-}
-
-Cycles TerminalMachine::now() {
-  return clock_.now();
-}
-
-Cycles TerminalMachine::cycles_since_local_midnight() {
-  return posix::cycles_since_local_midnight();
+  speaker_.stop();
 }
 
 void TerminalMachine::present() {
   // While a resize is followed nothing is drawn: the cursor must stay where it was left.
   if (!held_ || resize_.waiting()) return;
-  std::string frame = renderer_->render(video_, size_);
+  std::string frame = renderer_->render(video(), size_);
   park_cursor(frame);
   write_terminal(frame);
-  posix::set_give_back_cursor(video_.cursor_row + 1, video_.cursor_column + 1);
+  posix::set_give_back_cursor(video().cursor_row + 1, video().cursor_column + 1);
 }
 
 void TerminalMachine::write_terminal(std::string_view bytes) {
@@ -145,66 +135,61 @@ void TerminalMachine::write_terminal(std::string_view bytes) {
   if (!posix::write_fully(output_fd_, bytes.data(), bytes.size()) && held_) end_on_hang_up();
 }
 
-void TerminalMachine::wait_until(Cycles deadline) {
-  tone_output_.tell();
+void TerminalMachine::prepare_to_wait() {
   if (deferred_signals_.resized || deferred_signals_.stop || deferred_signals_.continued) {
     act_on_signals();
   }
-  present();
-  const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
-  for (;;) {
-    const std::int64_t now_ns = clock_.ns();
-    std::optional<std::int64_t> timeout_ns;
-    if (deadline_ns) {
-      // A key pressed before the deadline is handed over before the wait returns for it:
-      // bytes still undecided then (a lone Esc) are given their timeout, once.
-      const std::optional<std::int64_t> held_since_ns = decoder_.held_since_ns();
-      const bool undecided = held_since_ns && *held_since_ns < *deadline_ns &&
-                             now_ns < *deadline_ns + KeyDecoder::kEscTimeoutNs;
-      if (now_ns >= *deadline_ns && !undecided) return;
-      if (now_ns < *deadline_ns) timeout_ns = *deadline_ns - now_ns;
-    }
-    if (const std::optional<std::int64_t> esc_ns = decoder_.deadline_ns()) {
-      if (now_ns >= *esc_ns) {
-        decoder_.expire(decoded_);
-        if (dispatch_decoded()) return;
-        continue;
-      }
-      if (!timeout_ns || *esc_ns - now_ns < *timeout_ns) timeout_ns = *esc_ns - now_ns;
-    }
-    limit_to_answer_deadline(now_ns, timeout_ns);
-
-    const posix::EventWait::Ready ready = events_.wait(timeout_ns);
-    if (ready.signals) act_on_signals();
-    if (ready.input && held_ && read_input(clock_.ns())) return;
-  }
 }
 
-bool TerminalMachine::read_input(std::int64_t now_ns, std::size_t most_bytes) {
+bool TerminalMachine::deciding_key_pressed_before(Cycles instant) const {
+  // A key pressed before the instant is handed over before the wait returns for it:
+  // bytes still undecided then (a lone Esc) are given their timeout, once.
+  const std::optional<std::int64_t> instant_ns = posix::ns_from_cycles(instant);
+  const std::optional<std::int64_t> held_since_ns = decoder_.held_since_ns();
+  return instant_ns && held_since_ns && *held_since_ns < *instant_ns &&
+         clock_.ns() < *instant_ns + KeyDecoder::kEscTimeoutNs;
+}
+
+void TerminalMachine::sleep_for_input(Cycles wake_at) {
+  const std::int64_t now_ns = clock_.ns();
+  std::optional<std::int64_t> timeout_ns;
+  if (const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(wake_at)) {
+    timeout_ns = std::max<std::int64_t>(*wake_ns - now_ns, 0);
+  }
+  if (const std::optional<std::int64_t> esc_ns = decoder_.deadline_ns()) {
+    if (now_ns >= *esc_ns) {
+      decoder_.expire(decoded_);
+      dispatch_decoded();
+      return;
+    }
+    if (!timeout_ns || *esc_ns - now_ns < *timeout_ns) timeout_ns = *esc_ns - now_ns;
+  }
+  limit_to_answer_deadline(now_ns, timeout_ns);
+
+  const posix::EventWait::Ready ready = events_.wait(timeout_ns);
+  if (ready.signals) act_on_signals();
+  if (ready.input && held_) read_input(clock_.ns());
+}
+
+void TerminalMachine::read_input(std::int64_t now_ns, std::size_t most_bytes) {
   std::uint8_t buffer[kReadBytes];
   const ssize_t count = read(input_fd_, buffer, std::min(most_bytes, sizeof buffer));
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // In raw mode a read returns at least one byte; nothing at all means the terminal hung
   // up, and an error means it is gone.
   if (count <= 0) end_on_hang_up();
   decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)), now_ns,
                 decoded_);
-  return dispatch_decoded();
+  dispatch_decoded();
 }
 
-bool TerminalMachine::dispatch_decoded() {
-  bool delivered = false;
+void TerminalMachine::dispatch_decoded() {
   for (const DecodedInput& input : decoded_) {
     switch (input.kind) {
       case DecodedInput::Kind::Key: {
         KeyEvent key = input.key;
         key.pressed_at = posix::cycles_from_ns(input.first_byte_ns);
-        if (keyboard_ != nullptr) {
-          keyboard_->on_key_event(key);
-        } else {
-          typed_ahead_.push_back(key);
-        }
-        delivered = true;
+        deliver(key);
         break;
       }
       case DecodedInput::Kind::KittyKeyboardFlags:
@@ -227,7 +212,6 @@ bool TerminalMachine::dispatch_decoded() {
     }
   }
   decoded_.clear();
-  return delivered;
 }
 
 void TerminalMachine::act_on_signals() {

@@ -1,12 +1,11 @@
 #pragma once
 // TerminalMachine: the Machine on a real POSIX terminal and audio output.
 //
-// Time base: CLOCK_MONOTONIC, counted in timer cycles (1,193,180 per second) from the
-// machine's construction; the time of day from CLOCK_REALTIME in the system's time zone.
+// The host core (HostMachine) on the desktop's clock and speaker (DesktopHost) holds the
+// video memory, the keyboard handler and the wait; this machine adds the terminal.
 // Display: the video memory is rendered to standard output (a VT terminal) whenever the
 // program waits and on present(); keys are read from standard input, decoded and handed
-// to the keyboard handler inside wait_until(). The speaker is the audio output
-// (ToneOutput), told every change ahead of its instant; it never wakes the program.
+// on inside the waits. The speaker never wakes the program.
 //
 // Construction touches nothing; take_over() takes the terminal and the signals, and
 // give_back() (or any way out: signal, crash, hang-up) gives them back through the one
@@ -15,11 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "machine/audio/tone_output.hpp"
-#include "machine/machine.hpp"
+#include "machine/desktop/desktop_host.hpp"
+#include "machine/host/host_machine.hpp"
 #include "machine/posix/alternate_signal_stack.hpp"
 #include "machine/posix/event_wait.hpp"
-#include "machine/posix/host_clock.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/renderer.hpp"
 #include "machine/terminal/resize_follower.hpp"
@@ -31,9 +29,9 @@ namespace psr {
 // writing.
 bool terminal_attached();
 
-class TerminalMachine final : public Machine {
+class TerminalMachine final : private DesktopHost, public HostMachine {
  public:
-  TerminalMachine();
+  TerminalMachine() : HostMachine(clock_, speaker_) {}
   ~TerminalMachine() override;
   TerminalMachine(const TerminalMachine&) = delete;
   TerminalMachine& operator=(const TerminalMachine&) = delete;
@@ -41,20 +39,13 @@ class TerminalMachine final : public Machine {
   void take_over() override;
   void give_back() override;
 
-  Cycles now() override;
-  Cycles cycles_since_local_midnight() override;
-
-  VideoMemory& video() override { return video_; }
   void present() override;
 
-  // Keys typed before there was a handler (while the take-over waited for the terminal's
-  // answers) go to the first one.
-  void set_keyboard_handler(KeyboardHandler* handler) override;
-  void wait_until(Cycles deadline) override;
-
-  Speaker& speaker() override { return tone_output_; }
-
  private:
+  void sleep_for_input(Cycles wake_at) override;
+  bool deciding_key_pressed_before(Cycles instant) const override;
+  void prepare_to_wait() override;
+
   // Whether the terminal speaks the kitty keyboard protocol, as its answers tell.
   enum class KittyKeyboard : std::uint8_t {
     Unknown,  // asked, no answer yet
@@ -69,11 +60,10 @@ class TerminalMachine final : public Machine {
   // From Start the terminal's own mode is remembered first.
   void hold_terminal(HoldFrom from, std::string_view then);
   void act_on_signals();
-  // Reads what the terminal sent (at most `most_bytes`) and hands the keys on; true when a
-  // key event went out.
+  // Reads what the terminal sent (at most `most_bytes`) and hands the keys on.
   static constexpr std::size_t kReadBytes = 4096;
-  bool read_input(std::int64_t now_ns, std::size_t most_bytes = kReadBytes);
-  bool dispatch_decoded();
+  void read_input(std::int64_t now_ns, std::size_t most_bytes = kReadBytes);
+  void dispatch_decoded();
   [[noreturn]] void end_on_hang_up();
   // Gives everything back; with Answers first reads what the terminal still owes.
   enum class Release : std::uint8_t { Answers, AtOnce };
@@ -101,11 +91,9 @@ class TerminalMachine final : public Machine {
   // owed, each for a bounded time.
   void read_answers_owed();
 
-  posix::MonotonicClock clock_;
   int input_fd_ = 0;
   int output_fd_ = 1;
   bool held_ = false;
-  VideoMemory video_{};
   TerminalSize size_{};
   std::optional<Renderer> renderer_;
   KeyDecoder decoder_;
@@ -114,15 +102,11 @@ class TerminalMachine final : public Machine {
   const OpenClose* alt_through_multiplexer_ = nullptr;
   TerminalSession session_;
   ResizeFollower resize_;
-  std::vector<KeyEvent> typed_ahead_;
   // Signals that came while answers were awaited, acted on at the next wait.
   posix::EventWait::Signals deferred_signals_{};
-  KeyboardHandler* keyboard_ = nullptr;
   posix::EventWait events_;
   // The fault handlers' stack on the program's thread while the terminal is held.
   std::optional<posix::AlternateSignalStack> signal_stack_;
-  // Started by take_over(), so that constructing the machine starts no thread.
-  ToneOutput tone_output_{clock_};
 };
 
 }  // namespace psr

@@ -17,13 +17,6 @@ constexpr std::string_view kCursorHome = "\x1b[H";
 
 }  // namespace
 
-void TerminalMachine::set_keyboard_handler(KeyboardHandler* handler) {
-  keyboard_ = handler;
-  if (handler == nullptr) return;
-  for (const KeyEvent& key : typed_ahead_) handler->on_key_event(key);
-  typed_ahead_.clear();
-}
-
 void TerminalMachine::push_scrollback_when_answered() {
   decoder_.expect_cursor_position(true);
   await_answers(
@@ -117,12 +110,12 @@ void TerminalMachine::limit_to_answer_deadline(std::int64_t now_ns,
 
 void TerminalMachine::park_cursor(std::string& frame) {
   if (frame.empty()) return;
-  const bool cursor_shown = video_.cursor_visible && video_.cursor_row >= 0 &&
-                            video_.cursor_row < std::min(size_.rows, VideoMemory::kRows) &&
-                            video_.cursor_column >= 0 &&
-                            video_.cursor_column < std::min(size_.columns, VideoMemory::kColumns);
+  const bool cursor_shown = video().cursor_visible && video().cursor_row >= 0 &&
+                            video().cursor_row < std::min(size_.rows, VideoMemory::kRows) &&
+                            video().cursor_column >= 0 &&
+                            video().cursor_column < std::min(size_.columns, VideoMemory::kColumns);
   if (cursor_shown) {
-    resize_.parked_at(video_.cursor_row + 1);
+    resize_.parked_at(video().cursor_row + 1);
   } else {
     frame += kCursorHome;
     resize_.parked_at(1);
