@@ -103,7 +103,7 @@ class TerminalConversation {
   // When advance() must be called next; nothing when only bytes or signals can move it.
   std::optional<std::int64_t> next_deadline_ns() const;
   // When the first byte of a key not yet told apart (a lone Esc) was read.
-  std::optional<std::int64_t> undecided_since_ns() const { return decoder_.held_since_ns(); }
+  std::optional<std::int64_t> undecided_since_ns() const { return decoder_.pending_since_ns(); }
 
   // Whether a frame may be written: not while a resize waits for the cursor position.
   bool may_draw() const { return !resize_.waiting(); }
