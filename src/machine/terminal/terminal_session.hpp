@@ -1,14 +1,15 @@
 #pragma once
-// TerminalSession: the questions the terminal machine asks the terminal when it takes it
+// TerminalSession: the questions the conversation asks the terminal when it is taken
 // over, and what the answers decide.
 //
-// The questions go out before anything of the terminal is changed, so that what comes
-// back describes the terminal as found: where its cursor is (the lines above it hold the
-// user's text, which goes into the scrollback, and nothing more), the state of each held
-// mode (given back as it was), whether it speaks the kitty keyboard protocol, and last the
-// primary device attributes, which every terminal answers after all the rest. Once those
-// have come no answer is outstanding; until then one may still arrive, late, and must be
-// read before the terminal is given back so that it never reaches the shell.
+// The questions go out before any of the terminal's modes is changed (raw mode only, so
+// that no answer is echoed), so that what comes back describes the terminal as found:
+// where its cursor is (the lines above it hold the user's text, which goes into the
+// scrollback, and nothing more), the state of each of the game's modes (given back as it
+// was), whether it speaks the kitty keyboard protocol, and last the primary device
+// attributes, which every terminal answers after all the rest. Once those have come no
+// answer is outstanding; until then one may still arrive, late, and must be read before
+// the terminal is given back so that it never reaches the shell.
 //
 // Pure: it writes and reads nothing; times are milliseconds of any monotonic clock, given
 // by the caller. One per take-over, on the program's thread.
