@@ -346,6 +346,21 @@ TEST(TerminalConversation, AStopAndAContinueTakeTheTerminalAgainAsTheGiveBackLef
   }
 }
 
+TEST(TerminalConversation, AfterAContinueAResizeCountsFromTheBlankPagesTopLeftCell) {
+  Dialogue dialogue = started();
+  VideoMemory video;
+  video.cursor_visible = true;
+  video.cursor_row = 9;
+  std::string frame = "<frame>";
+  dialogue.conversation().park_cursor(frame, video);
+  EXPECT_EQ(frame, "<frame>") << "left where the frame shows the cursor";
+  dialogue.conversation().given_back_for_stop();
+  dialogue.conversation().taken_again(false);
+  dialogue.resize(20);
+  dialogue.sends(22, cursor_at(6, 1));
+  EXPECT_EQ(dialogue.written, "\x1b[6n" + pushed(5) + kRepaint);
+}
+
 TEST(TerminalConversation, TheEndReadsEveryAnswerOwedAndLeavesWhatFollowsForTheShell) {
   struct Case {
     const char* name;
