@@ -17,8 +17,8 @@
 // terminal taken, given back at a stop, taken again, resized, to be given back at the
 // end), with the time in nanoseconds of any monotonic clock; each step answers a Reply.
 // The machine wakes it at next_deadline_ns() with advance(), which also settles what the
-// bytes fed before it decided, and so is called after every feed(). One per take-over, on
-// the program's thread.
+// bytes fed before it decided, and so is called after every feed() before the machine
+// sleeps again. One per take-over, on the program's thread.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
