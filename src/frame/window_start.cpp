@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/result.hpp"
-#include "frame/program.hpp"
 #include "machine/window/font_loading.hpp"
 #include "machine/window/window_machine.hpp"
 
@@ -14,14 +13,14 @@ namespace {
 // Tests read every picture the window shows from the file this names.
 constexpr const char* kFrameFileVariable = "PSR_TEST_FRAME_FILE";
 
-int refuse(const std::string& line) {
+std::unique_ptr<WindowMachine> refuse(const std::string& line) {
   std::fprintf(stderr, "psr: %s\n", line.c_str());
-  return 1;
+  return nullptr;
 }
 
 }  // namespace
 
-int run_in_window(const WindowRequest& request, const SystemFacts& facts) {
+std::unique_ptr<WindowMachine> open_window_machine(const WindowRequest& request) {
   TextModeFontLoad load = load_text_mode_font(request.font_path);
   if (!load.font) {
     const std::string& why = load.font.error();
@@ -32,11 +31,9 @@ int run_in_window(const WindowRequest& request, const SystemFacts& facts) {
   WindowOptions options;
   options.shape = request.shape;
   if (const char* frame_file = std::getenv(kFrameFileVariable)) options.frame_file = frame_file;
-  WindowMachine machine(std::move(*load.font), options);
-  if (const Result<> opened = machine.open(); !opened) return refuse(opened.error());
-  const int status = start_program(machine, facts);
-  machine.show_until_dismissed();
-  return status;
+  auto machine = std::make_unique<WindowMachine>(std::move(*load.font), options);
+  if (const Result<> opened = machine->open(); !opened) return refuse(opened.error());
+  return machine;
 }
 
 }  // namespace psr

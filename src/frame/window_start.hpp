@@ -1,21 +1,23 @@
 #pragma once
-// The program in a window of its own: the font read, the window opened, the game run, and
-// its last screen left in the window until the player closes it or presses a key.
+// The window machine made ready: the console font read and the window opened (not shown
+// yet), so that the game starts only where it can be shown.
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "machine/system_facts.hpp"
 #include "machine/text_mode/picture_fit.hpp"
 
 namespace psr {
+
+class WindowMachine;
 
 struct WindowRequest {
   std::optional<std::string> font_path;  // the console font; the system's own when not given
   PictureShape shape = PictureShape::SquareDots;
 };
 
-// The process's exit status. When no font can be read or no window opened, says why in
-// one line on standard error and answers 1.
-int run_in_window(const WindowRequest& request, const SystemFacts& facts);
+// The window machine; nothing when no font can be read or no window opened, said in one
+// line on standard error.
+std::unique_ptr<WindowMachine> open_window_machine(const WindowRequest& request);
 
 }  // namespace psr

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 
 namespace psr::posix {
 namespace {

@@ -43,12 +43,6 @@ int timeout_ms_until(std::int64_t now_ns, std::optional<std::int64_t> wake_ns) {
   return static_cast<int>(std::min<std::int64_t>(ms, 1'000'000'000));
 }
 
-std::optional<std::int64_t> earlier(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
 bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
   const bool enter =
       key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
@@ -118,7 +112,10 @@ bool display_named() {
 }
 
 WindowMachine::WindowMachine(TextModeFont font, WindowOptions options)
-    : font_(std::move(font)), options_(std::move(options)), keys_(std::make_unique<WindowKeys>()) {}
+    : HostMachine(clock_, speaker_),
+      font_(std::move(font)),
+      options_(std::move(options)),
+      keys_(std::make_unique<WindowKeys>()) {}
 
 WindowMachine::~WindowMachine() {
   give_back();
@@ -223,31 +220,23 @@ void WindowMachine::take_over() {
   sdl().RaiseWindow(window_);
   sdl().StartTextInput();
   window_stale_ = true;
-  tone_output_.start();
+  speaker_.start();
 }
 
 void WindowMachine::give_back() {
   if (!held_) return;
   held_ = false;
   given_back_ = true;
-  tone_output_.stop();
-}
-
-Cycles WindowMachine::now() {
-  return clock_.now();
-}
-
-Cycles WindowMachine::cycles_since_local_midnight() {
-  return posix::cycles_since_local_midnight();
+  speaker_.stop();
 }
 
 bool WindowMachine::cursor_shown_now() const {
-  return given_back_ || video_.cursor_visible;
+  return given_back_ || video().cursor_visible;
 }
 
 void WindowMachine::present() {
   if (window_ == nullptr || (!held_ && !given_back_)) return;
-  VideoMemory shown = video_;
+  VideoMemory shown = video();
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
@@ -279,22 +268,10 @@ void WindowMachine::present() {
   window_stale_ = false;
 }
 
-void WindowMachine::wait_until(Cycles deadline) {
-  tone_output_.tell();
-  present();
-  const std::optional<std::int64_t> deadline_ns = posix::ns_from_cycles(deadline);
-  for (;;) {
-    const std::int64_t now_ns = clock_.ns();
-    if (deadline_ns && now_ns >= *deadline_ns) return;
-    const std::optional<std::int64_t> wake_ns =
-        earlier(deadline_ns,
-                posix::ns_from_cycles(text_mode::next_blink_change(
-                    posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_))));
-    const Outcome outcome = take_events(timeout_ms_until(now_ns, wake_ns));
-    if (outcome == Outcome::Closed || window_lost()) end_on_hang_up();
-    present();
-    if (outcome == Outcome::KeyDelivered) return;
-  }
+void WindowMachine::sleep_for_input(Cycles wake_at) {
+  std::vector<KeyEvent> keys;
+  if (take_events(wake_at, keys) != Outcome::Open) end_on_hang_up();
+  for (const KeyEvent& key : keys) deliver(key);
 }
 
 bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
@@ -310,22 +287,25 @@ bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
   return sdl().PollEvent(&event) != 0;
 }
 
-WindowMachine::Outcome WindowMachine::take_events(int timeout_ms) {
+WindowMachine::Outcome WindowMachine::take_events(Cycles wake_at, std::vector<KeyEvent>& keys) {
+  const std::int64_t now_ns = clock_.ns();
+  const Cycles blink_at = text_mode::next_blink_change(
+      posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video()));
   SDL_Event event;
-  if (!next_event(event, timeout_ms)) return Outcome::Nothing;
-  do {
-    if (handle(event) == Outcome::Closed) return Outcome::Closed;
-  } while (sdl().PollEvent(&event) != 0);
-  keys_->flush(key_events_);
-  if (key_events_.empty()) return Outcome::Nothing;
-  for (const KeyEvent& key : key_events_) {
-    if (keyboard_ != nullptr) keyboard_->on_key_event(key);
+  const bool arrived = next_event(
+      event, timeout_ms_until(now_ns, posix::ns_from_cycles(std::min(wake_at, blink_at))));
+  if (arrived) {
+    do {
+      if (handle(event, keys) == Outcome::Closed) return Outcome::Closed;
+    } while (sdl().PollEvent(&event) != 0);
+    keys_->flush(keys);
   }
-  key_events_.clear();
-  return Outcome::KeyDelivered;
+  if (window_lost()) return Outcome::Lost;
+  present();
+  return Outcome::Open;
 }
 
-WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
+WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector<KeyEvent>& keys) {
   switch (event.type) {
     case SDL_QUIT:
       return Outcome::Closed;
@@ -335,7 +315,7 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (is_full_screen_toggle(event.key)) {
-        keys_->flush(key_events_);
+        keys_->flush(keys);
         if (event.key.repeat == 0) {
           const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -343,41 +323,29 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event) {
         }
         break;
       }
-      keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
-                      key_events_);
+      keys_->key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod, keys);
       break;
     case SDL_KEYUP:
-      keys_->key_up(event.key.keysym.scancode, key_events_);
+      keys_->key_up(event.key.keysym.scancode, keys);
       break;
     case SDL_TEXTINPUT:
-      keys_->text(event.text.text, key_events_);
+      keys_->text(event.text.text, keys);
       break;
     default:
       break;
   }
-  return Outcome::Nothing;
+  return Outcome::Open;
 }
 
 void WindowMachine::show_until_dismissed() {
   if (window_ == nullptr || !given_back_) return;
-  keyboard_ = nullptr;
-  for (;;) {
-    present();
-    const std::int64_t now_ns = clock_.ns();
-    const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(text_mode::next_blink_change(
-        posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video_)));
-    SDL_Event event;
-    const bool arrived = next_event(event, timeout_ms_until(now_ns, wake_ns));
-    if (window_lost()) return;
-    if (!arrived) continue;
-    do {
-      if (handle(event) == Outcome::Closed) return;
-    } while (sdl().PollEvent(&event) != 0);
-    keys_->flush(key_events_);
+  present();
+  std::vector<KeyEvent> keys;
+  while (take_events(kForever, keys) == Outcome::Open) {
     const bool key_pressed = std::ranges::any_of(
-        key_events_, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
-    key_events_.clear();
+        keys, [](const KeyEvent& key) { return key.kind != KeyEvent::Kind::PressOnly; });
     if (key_pressed) return;
+    keys.clear();
   }
 }
 

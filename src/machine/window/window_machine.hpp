@@ -2,18 +2,16 @@
 // WindowMachine: the Machine in a window of its own, the PC's colour text mode pixel for
 // pixel, on SDL2's video and events. The only place that talks to SDL's video.
 //
-// Time base: CLOCK_MONOTONIC in timer cycles from the machine's construction, the time of
-// day from the system, as on the terminal machine. Display: the video memory is drawn by
-// the text mode's renderer (9 x 16 cells, the adapter's blink) whenever the program waits
-// and on present(), scaled by whole numbers into the window; the wait also wakes for the
-// blink, and only while something on the screen blinks. Keys: SDL's key events, turned
-// into the PC's codes and handed to the keyboard handler inside wait_until(); Alt+Enter
-// toggles full screen and is never seen by the program. Closing the window ends the
-// process as a hang-up ends it on a terminal; so does losing it (another program destroys
-// it, or the display's server ends), told in one line on standard error instead of
-// Xlib's report. The speaker is the audio output
-// (ToneOutput), as on the terminal machine: told every change ahead, it never wakes the
-// program.
+// The host core (HostMachine) on the desktop's clock and speaker (DesktopHost) holds the
+// video memory, the keyboard handler and the wait, as for the terminal machine; this
+// machine adds the window. Display: the video memory is drawn by the text mode's renderer
+// (9 x 16 cells, the adapter's blink) whenever the program waits and on present(), scaled
+// by whole numbers into the window; the wait also wakes for the blink, and only while
+// something on the screen blinks. Keys: SDL's key events, turned into the PC's codes and
+// handed on inside the waits; Alt+Enter toggles full screen and is never seen by the
+// program. Closing the window ends the process as a hang-up ends it on a terminal; so does
+// losing it (another program destroys it, or the display's server ends), told in one line
+// on standard error instead of Xlib's report.
 //
 // open() connects to the display and makes the window hidden; take_over() shows it;
 // give_back() lets the last sound play out and leaves the last picture in the window, with the
@@ -25,9 +23,8 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "machine/audio/tone_output.hpp"
-#include "machine/machine.hpp"
-#include "machine/posix/host_clock.hpp"
+#include "machine/desktop/desktop_host.hpp"
+#include "machine/host/host_machine.hpp"
 #include "machine/text_mode/picture_fit.hpp"
 #include "machine/text_mode/pixel_renderer.hpp"
 #include "machine/text_mode/text_mode_font.hpp"
@@ -51,7 +48,7 @@ struct WindowOptions {
   std::optional<std::string> frame_file;
 };
 
-class WindowMachine final : public Machine {
+class WindowMachine final : private DesktopHost, public HostMachine {
  public:
   WindowMachine(TextModeFont font, WindowOptions options);
   ~WindowMachine() override;
@@ -65,33 +62,27 @@ class WindowMachine final : public Machine {
   void take_over() override;
   void give_back() override;
 
-  Cycles now() override;
-  Cycles cycles_since_local_midnight() override;
-
-  VideoMemory& video() override { return video_; }
   void present() override;
-
-  void set_keyboard_handler(KeyboardHandler* handler) override { keyboard_ = handler; }
-  void wait_until(Cycles deadline) override;
-
-  Speaker& speaker() override { return tone_output_; }
 
   // After the program's end: the last picture stays until the window is closed or a key
   // is pressed.
-  void show_until_dismissed();
+  void show_until_dismissed() override;
 
  private:
-  enum class Outcome : std::uint8_t { Nothing, KeyDelivered, Closed };
+  enum class Outcome : std::uint8_t { Open, Closed, Lost };
 
+  void sleep_for_input(Cycles wake_at) override;
   // The next event, waiting for it at most `timeout_ms` (-1: no limit). On X11 the wait is
   // the program's own poll() on the display's connection: SDL's own wait has the display
   // send the window a wake-up for every event that arrives while it waits, and one of
   // them still on its way when a closed window is destroyed is an X error that ends the
   // process.
   bool next_event(SDL_Event& event, int timeout_ms);
-  // Sleeps for at most `timeout_ms` (-1: no limit) and handles what arrives.
-  Outcome take_events(int timeout_ms);
-  Outcome handle(const SDL_Event& event);
+  // The window's one event loop: sleeps until events come, `wake_at` (machine time) or
+  // the blink's next change, handles all that came, puts the keys they made in `keys` and
+  // shows the picture again.
+  Outcome take_events(Cycles wake_at, std::vector<KeyEvent>& keys);
+  Outcome handle(const SDL_Event& event, std::vector<KeyEvent>& keys);
   bool cursor_shown_now() const;
   [[noreturn]] void end_on_hang_up();
   void close_window();
@@ -103,8 +94,6 @@ class WindowMachine final : public Machine {
 
   TextModeFont font_;
   WindowOptions options_;
-  posix::MonotonicClock clock_;
-  VideoMemory video_{};
   SDL_Window* window_ = nullptr;
   int display_fd_ = -1;             // the X display's connection, when the window is on X11
   _XDisplay* x_display_ = nullptr;  // the X display itself then
@@ -117,10 +106,6 @@ class WindowMachine final : public Machine {
   bool held_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
   std::unique_ptr<WindowKeys> keys_;
-  std::vector<KeyEvent> key_events_;
-  KeyboardHandler* keyboard_ = nullptr;
-  // Started by take_over(), so that opening the window starts no thread.
-  ToneOutput tone_output_{clock_};
 };
 
 }  // namespace psr
