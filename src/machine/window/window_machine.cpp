@@ -243,7 +243,7 @@ void WindowMachine::present() {
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
   const CellSet changed =
-      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet{}.set();
+      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet::all();
   shown_video_ = shown;
   shown_phase_ = phase;
   if (changed.any()) {
@@ -282,7 +282,8 @@ void WindowMachine::show_in_window(const CellSet& changed) {
     window_exposed_ = false;
     return;
   }
-  std::vector<SDL_Rect> sent;
+  std::vector<SDL_Rect>& sent = sent_areas_;
+  sent.clear();
   for (const PictureRect& area : cell_areas(changed)) {
     scale_into_window(frame_, area, fit, pixels, pitch_pixels);
     const PictureRect in_window = window_area(area, fit);

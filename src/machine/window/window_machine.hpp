@@ -30,6 +30,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 struct _XDisplay;  // Xlib's Display
 
@@ -110,8 +111,9 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   SDL_Surface* drawn_screen_ = nullptr;
   int drawn_width_ = 0;
   int drawn_height_ = 0;
-  bool window_resized_ = true;   // shown, resized or toggled: black it and scale it all
-  bool window_exposed_ = false;  // uncovered: send all it holds again
+  bool window_resized_ = true;        // shown, resized or toggled: black it and scale it all
+  bool window_exposed_ = false;       // uncovered: send all it holds again
+  std::vector<SDL_Rect> sent_areas_;  // kept, so that a blink allocates nothing
   bool held_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
   std::unique_ptr<WindowKeys> keys_;
