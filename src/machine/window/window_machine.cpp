@@ -282,19 +282,20 @@ void WindowMachine::show_in_window(const CellSet& changed) {
     window_exposed_ = false;
     return;
   }
-  std::vector<SDL_Rect>& sent = sent_areas_;
-  sent.clear();
+  sent_areas_.clear();
   for (const PictureRect& area : cell_areas(changed)) {
     scale_into_window(frame_, area, fit, pixels, pitch_pixels);
     const PictureRect in_window = window_area(area, fit);
-    if (in_window.width > 0)
-      sent.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+    if (in_window.width > 0) {
+      sent_areas_.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+    }
   }
   if (window_exposed_) {
     sdl().UpdateWindowSurface(window_);
     window_exposed_ = false;
-  } else if (!sent.empty()) {
-    sdl().UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  } else if (!sent_areas_.empty()) {
+    sdl().UpdateWindowSurfaceRects(window_, sent_areas_.data(),
+                                   static_cast<int>(sent_areas_.size()));
   }
 }
 
