@@ -1,6 +1,6 @@
 // Cost of drawing the window's picture: the whole 720 x 400 text mode picture of the menu
-// screen, as the window machine draws it when the cells or the blink phase change, and the
-// console font read and mapped at start.
+// screen, as the window draws it when it is new; the cursor's blink, as it draws it then
+// (the cells that changed found, and drawn); and the console font read and mapped at start.
 #include <benchmark/benchmark.h>
 
 #include "game/game_texts.hpp"
@@ -39,6 +39,26 @@ void BM_RenderMenuPicture(benchmark::State& state) {
   state.counters["pixels"] = static_cast<double>(frame.pixels.size());
 }
 BENCHMARK(BM_RenderMenuPicture);
+
+void BM_RedrawCursorBlink(benchmark::State& state) {
+  const TextModeFontLoad load = load_text_mode_font(std::nullopt);
+  if (!load.font) {
+    state.SkipWithError("no console font installed");
+    return;
+  }
+  VideoMemory video = menu_screen();
+  video.cursor_visible = true;
+  PixelFrame frame;
+  render_pixels(video, *load.font, {true, true}, frame);
+  bool shown = true;
+  for (auto _ : state) {
+    const CellSet changed = changed_cells(video, {shown, true}, video, {!shown, true});
+    shown = !shown;
+    render_cells(video, *load.font, {shown, true}, changed, frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+}
+BENCHMARK(BM_RedrawCursorBlink);
 
 void BM_LoadInstalledFont(benchmark::State& state) {
   for (auto _ : state) {

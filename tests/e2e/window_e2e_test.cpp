@@ -115,6 +115,9 @@ TEST_F(WindowGame, TitleMenuAndFarewellThenTheWindowClosesTheProgram) {
   ASSERT_TRUE(session.type("space"));
   ASSERT_TRUE(session.wait_for_frame(
       [](const PixelFrame& f) { return shows(f, game_screen(test::kMenuScreen, std::nullopt)); }));
+  // Sent only where the screens changed, the display still shows the whole picture.
+  EXPECT_TRUE(session.wait_for_window_picture(
+      [](const PixelFrame& f) { return shows(f, game_screen(test::kMenuScreen, std::nullopt)); }));
 
   ASSERT_TRUE(session.type("q"));
   // The farewell stays, with the cursor below it, until the window is closed: its cursor

@@ -47,6 +47,7 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          look_up(handle, "SDL_SetWindowFullscreen", l.SetWindowFullscreen) &&
          look_up(handle, "SDL_GetWindowSurface", l.GetWindowSurface) &&
          look_up(handle, "SDL_UpdateWindowSurface", l.UpdateWindowSurface) &&
+         look_up(handle, "SDL_UpdateWindowSurfaceRects", l.UpdateWindowSurfaceRects) &&
          look_up(handle, "SDL_GetWindowWMInfo", l.GetWindowWMInfo) &&
          look_up(handle, "SDL_CreateRGBSurfaceWithFormatFrom", l.CreateRGBSurfaceWithFormatFrom) &&
          look_up(handle, "SDL_FreeSurface", l.FreeSurface) &&
@@ -54,6 +55,7 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          // SDL_BlitScaled is a macro for this one.
          look_up(handle, "SDL_UpperBlitScaled", l.BlitScaled) &&
          look_up(handle, "SDL_PollEvent", l.PollEvent) &&
+         look_up(handle, "SDL_HasEvents", l.HasEvents) &&
          look_up(handle, "SDL_WaitEvent", l.WaitEvent) &&
          look_up(handle, "SDL_WaitEventTimeout", l.WaitEventTimeout) &&
          look_up(handle, "SDL_EventState", l.EventState) &&

@@ -50,6 +50,7 @@ struct SdlLibrary {
   decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
   decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurfaceRects) UpdateWindowSurfaceRects = nullptr;
   // Its header brings in Xlib's, whose macros would reach every user of this one; the
   // loader checks the type against it.
   SDL_bool(SDLCALL* GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*) = nullptr;
@@ -61,6 +62,7 @@ struct SdlLibrary {
   decltype(&SDL_BlitScaled) BlitScaled = nullptr;
 
   decltype(&SDL_PollEvent) PollEvent = nullptr;
+  decltype(&SDL_HasEvents) HasEvents = nullptr;
   decltype(&SDL_WaitEvent) WaitEvent = nullptr;
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
   decltype(&SDL_EventState) EventState = nullptr;

@@ -18,6 +18,7 @@
 #include "machine/posix/signals.hpp"
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
+#include "machine/window/picture_scaler.hpp"
 #include "machine/window/window_keys.hpp"
 #include "machine/window/xlib_library.hpp"
 
@@ -219,7 +220,7 @@ void WindowMachine::take_over() {
   sdl().ShowWindow(window_);
   sdl().RaiseWindow(window_);
   sdl().StartTextInput();
-  window_stale_ = true;
+  window_resized_ = true;
   speaker_.start();
 }
 
@@ -240,32 +241,70 @@ void WindowMachine::present() {
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
-  // Only what is on the screen counts: a blink phase with nothing blinking changes nothing.
-  const text_mode::BlinkPhase seen{!shown.cursor_visible || phase.cursor_shown,
-                                   !any_cell_blinks(shown) || phase.text_shown};
-  const bool changed = !shown_video_ || *shown_video_ != shown || seen != shown_phase_;
-  if (changed) {
-    render_pixels(shown, font_, seen, frame_);
-    shown_video_ = shown;
-    shown_phase_ = seen;
+  const CellSet changed =
+      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet::all();
+  shown_video_ = shown;
+  shown_phase_ = phase;
+  if (changed.any()) {
+    render_cells(shown, font_, phase, changed, frame_);
     if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
   }
-  if (!changed && !window_stale_) return;
+  show_in_window(changed);
+}
+
+void WindowMachine::show_in_window(const CellSet& changed) {
   SDL_Surface* screen = sdl().GetWindowSurface(window_);
   if (screen == nullptr) {
     posix::trace(now(), "the window's surface", sdl().GetError());
     return;
   }
-  sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
   const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
-  SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-  if (sdl().BlitScaled(picture_, nullptr, screen, &destination) != 0) {
-    posix::trace(now(), "scaling the picture into the window", sdl().GetError());
+  const PictureRect whole{0, 0, PixelFrame::kWidth, PixelFrame::kHeight};
+  // Scaled straight into the window's own pixels where they are of the picture's kind (as
+  // on X11's usual 24-bit display); other kinds SDL converts, the whole picture each time.
+  const bool direct = screen->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(screen);
+  auto* const pixels = static_cast<std::uint32_t*>(screen->pixels);
+  const int pitch_pixels = screen->pitch / 4;
+  const bool remade = window_resized_ || screen != drawn_screen_ || screen->w != drawn_width_ ||
+                      screen->h != drawn_height_;
+  if (remade || !direct) {
+    if (!remade && !window_exposed_ && changed.none()) return;
+    if (remade) sdl().FillRect(screen, nullptr, sdl().MapRGB(screen->format, 0, 0, 0));
+    if (direct) {
+      scale_into_window(frame_, whole, fit, pixels, pitch_pixels);
+    } else {
+      SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
+      if (sdl().BlitScaled(picture_, nullptr, screen, &destination) != 0) {
+        posix::trace(now(), "scaling the picture into the window", sdl().GetError());
+      }
+    }
+    if (sdl().UpdateWindowSurface(window_) != 0) {
+      posix::trace(now(), "showing the window's picture", sdl().GetError());
+    }
+    drawn_screen_ = screen;
+    drawn_width_ = screen->w;
+    drawn_height_ = screen->h;
+    window_resized_ = false;
+    window_exposed_ = false;
+    return;
   }
-  if (sdl().UpdateWindowSurface(window_) != 0) {
-    posix::trace(now(), "showing the window's picture", sdl().GetError());
+  sent_areas_.clear();
+  for (const PictureRect& area : cell_areas(changed)) {
+    scale_into_window(frame_, area, fit, pixels, pitch_pixels);
+    const PictureRect in_window = window_area(area, fit);
+    if (in_window.width > 0) {
+      sent_areas_.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+    }
   }
-  window_stale_ = false;
+  int sent = 0;
+  if (window_exposed_) {
+    sent = sdl().UpdateWindowSurface(window_);
+    window_exposed_ = false;
+  } else if (!sent_areas_.empty()) {
+    sent = sdl().UpdateWindowSurfaceRects(window_, sent_areas_.data(),
+                                          static_cast<int>(sent_areas_.size()));
+  }
+  if (sent != 0) posix::trace(now(), "showing the window's picture", sdl().GetError());
 }
 
 void WindowMachine::sleep_for_input(Cycles wake_at) {
@@ -275,15 +314,20 @@ void WindowMachine::sleep_for_input(Cycles wake_at) {
 }
 
 bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
-  if (sdl().PollEvent(&event) != 0) return true;
-  if (display_fd_ < 0) {
+  if (display_fd_ < 0 || DisplayHandlers::xlib == nullptr) {
+    if (sdl().PollEvent(&event) != 0) return true;
     return (timeout_ms < 0 ? sdl().WaitEvent(&event)
                            : sdl().WaitEventTimeout(&event, timeout_ms)) != 0;
   }
-  // Everything the display had sent has just been taken, so its connection is quiet
-  // until it sends more.
-  pollfd display{display_fd_, POLLIN, 0};
-  poll(&display, 1, timeout_ms);
+  // SDL is asked to read the display only when there is something to read: what SDL and
+  // Xlib hold already, or what the display sent meanwhile (read without waiting), else
+  // whatever the connection brings within the timeout. A quiet display (the cursor's blink
+  // alone) then costs one read and one poll() instead of SDL's whole round of reads.
+  if (sdl().HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE &&
+      DisplayHandlers::xlib->EventsQueued(x_display_, QueuedAfterReading) == 0) {
+    pollfd display{display_fd_, POLLIN, 0};
+    if (poll(&display, 1, timeout_ms) == 0) return false;
+  }
   return sdl().PollEvent(&event) != 0;
 }
 
@@ -310,8 +354,25 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector
     case SDL_QUIT:
       return Outcome::Closed;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Closed;
-      window_stale_ = true;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return Outcome::Closed;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          window_resized_ = true;
+          break;
+        // Nothing of what the window shows is lost by these.
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_MOVED:
+          break;
+        default:
+          window_exposed_ = true;
+          break;
+      }
       break;
     case SDL_KEYDOWN:
       if (is_full_screen_toggle(event.key)) {
@@ -319,7 +380,7 @@ WindowMachine::Outcome WindowMachine::handle(const SDL_Event& event, std::vector
         if (event.key.repeat == 0) {
           const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          window_stale_ = true;
+          window_resized_ = true;
         }
         break;
       }

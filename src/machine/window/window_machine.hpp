@@ -31,6 +31,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 struct _XDisplay;  // Xlib's Display
 
@@ -84,6 +85,10 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   Outcome take_events(Cycles wake_at, std::vector<KeyEvent>& keys);
   Outcome handle(const SDL_Event& event, std::vector<KeyEvent>& keys);
   bool cursor_shown_now() const;
+  // Sends the window what changed of the picture: the cells' areas alone, scaled over
+  // what it holds; all of it, on black, once it is new, resized or toggled; all it holds
+  // again once exposed.
+  void show_in_window(const CellSet& changed);
   [[noreturn]] void end_on_hang_up();
   void close_window();
   // Xlib's handlers (window_machine.cpp), installed while the window is on X11.
@@ -99,10 +104,17 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   _XDisplay* x_display_ = nullptr;  // the X display itself then
   SDL_Surface* picture_ = nullptr;  // over frame_'s pixels
   PixelFrame frame_;
-  // What the window shows, to draw again only when it changes.
+  // What the picture shows, to draw again only the cells that change.
   std::optional<VideoMemory> shown_video_;
   text_mode::BlinkPhase shown_phase_{};
-  bool window_stale_ = true;  // exposed, resized or toggled: blit again
+  // The window's surface the picture was last scaled into, and its size then: SDL makes a
+  // new one when the window's size changes.
+  SDL_Surface* drawn_screen_ = nullptr;
+  int drawn_width_ = 0;
+  int drawn_height_ = 0;
+  bool window_resized_ = true;        // shown, resized or toggled: black it and scale it all
+  bool window_exposed_ = false;       // uncovered: send all it holds again
+  std::vector<SDL_Rect> sent_areas_;  // kept, so that a blink allocates nothing
   bool held_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
   std::unique_ptr<WindowKeys> keys_;

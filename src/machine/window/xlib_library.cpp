@@ -16,7 +16,8 @@ const XlibLibrary* load_once() {
   const bool complete = look_up(handle, "XSetErrorHandler", library.SetErrorHandler) &&
                         look_up(handle, "XSetIOErrorHandler", library.SetIOErrorHandler) &&
                         look_up(handle, "XGetErrorText", library.GetErrorText) &&
-                        look_up(handle, "XSync", library.Sync);
+                        look_up(handle, "XSync", library.Sync) &&
+                        look_up(handle, "XEventsQueued", library.EventsQueued);
   return complete ? &library : nullptr;
 }
 
