@@ -7,7 +7,7 @@ psr_layer(psr_audio machine/audio USES psr_machine
                ahead_writer.cpp stream_runs.cpp)
 psr_layer(psr_frame frame USES psr_core psr_machine psr_runtime psr_game psr_text_mode
           EXCEPT window_start.cpp)
-psr_layer(psr_web machine/web USES psr_machine psr_host psr_pc psr_text_mode psr_audio)
+psr_layer(psr_web machine/web USES psr_core psr_machine psr_host psr_pc psr_text_mode psr_audio)
 include(cmake/BuildFacts.cmake)
 
 set(PSR_WEB_FONT /usr/share/consolefonts/default8x16.psf.gz

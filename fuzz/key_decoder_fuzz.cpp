@@ -4,7 +4,7 @@
 //    than the Esc timeout after it; none is left after expire();
 //  - at most one decoded input per byte, none said to have arrived after its read;
 //  - the input cut into reads 7 ms apart decodes exactly as the same bytes in one read
-//    (when each arrived aside): held bytes are given up only by expire(), never by the
+//    (when each arrived aside): pending bytes are given up only by expire(), never by the
 //    passing of time.
 // The first byte chooses the terminal whose sequences are read (bit 0), whether bytes from
 // 0x80 on are UTF-8 or an 8-bit set's characters (bit 1) and the size of the reads (the

@@ -22,21 +22,22 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const psr::PsfParse parsed = psr::parse_psf(std::span<const std::uint8_t>(data, size));
-  if (!parsed.font) {
-    check(!parsed.error.empty());
+  const psr::Result<psr::PsfFont> parsed =
+      psr::parse_psf(std::span<const std::uint8_t>(data, size));
+  if (!parsed) {
+    check(!parsed.error().empty());
     return 0;
   }
-  const psr::PsfFont& font = *parsed.font;
+  const psr::PsfFont& font = *parsed;
   check(font.bitmaps.size() == font.glyph_count * font.bytes_per_glyph);
   check(font.bytes_per_glyph == font.row_bytes() * static_cast<std::size_t>(font.height));
   for (const auto& [code_point, glyph] : font.glyph_of) check(glyph < font.glyph_count);
-  const psr::TextModeFontBuild built = psr::text_mode_font(font);
-  if (!built.font) {
-    check(!built.error.empty());
+  const psr::Result<psr::TextModeFont> built = psr::text_mode_font(font);
+  if (!built) {
+    check(!built.error().empty());
     return 0;
   }
-  const std::vector<std::uint8_t>& missing = built.font->missing;
+  const std::vector<std::uint8_t>& missing = built->missing;
   check(std::is_sorted(missing.begin(), missing.end()));
   check(std::adjacent_find(missing.begin(), missing.end()) == missing.end());
   return 0;

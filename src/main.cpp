@@ -7,6 +7,7 @@
 #include "frame/window_start.hpp"
 #include "machine/host/host_machine.hpp"
 #include "machine/posix/host_facts.hpp"
+#include "machine/posix/host_trace.hpp"
 #include "machine/posix/session_bus.hpp"
 #include "machine/posix/standard_descriptors.hpp"
 #include "machine/terminal_machine/terminal_machine.hpp"
@@ -38,6 +39,10 @@ int main(int argc, char* argv[]) {
   if (command_line.answer) return psr::deliver(*command_line.answer);
   const psr::SystemFacts facts =
       psr::posix::host_facts(psr::kProgramMemoryNeed, psr::kSettingNames);
+  if (const auto trace = psr::posix::start_trace(facts.setting(psr::kTraceSetting)); !trace) {
+    std::fprintf(stderr, "psr: %s\n", trace.error().c_str());
+    return 1;
+  }
   const std::unique_ptr<psr::HostMachine> machine = chosen_machine(command_line);
   if (!machine) return 1;
   const int status = psr::start_program(*machine, facts);

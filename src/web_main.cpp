@@ -27,9 +27,9 @@ bool memory_available(std::size_t bytes) {
 }  // namespace
 
 int main() {
-  psr::web::PageFont font = psr::web::page_font();
-  if (!font.font) {
-    std::fprintf(stderr, "psr: the console font cannot be used: %s\n", font.error.c_str());
+  psr::Result<psr::TextModeFont> font = psr::web::page_font();
+  if (!font) {
+    std::fprintf(stderr, "psr: the console font cannot be used: %s\n", font.error().c_str());
     psr::web::page::ended();
     return 1;
   }
@@ -41,6 +41,6 @@ int main() {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   };
-  psr::web::WebMachine machine(std::move(*font.font));
+  psr::web::WebMachine machine(std::move(*font));
   return psr::start_program(machine, facts);
 }

@@ -33,6 +33,7 @@ std::string usage_text() {
       "  SDL_AUDIODRIVER\n"
       "                the audio driver (pulseaudio, pipewire, alsa); without a sound\n"
       "                device the game plays silently with the same timing\n"
+      "  PSR_TRACE     a file to append the failures met (terminal, window, sound) to\n"
       "\n"
       "Options:\n"
       "  --window      play in a window of its own (the default with a display but no\n"

@@ -19,9 +19,12 @@ namespace psr {
 // below this would fail later, in the middle of a tune; it is refused at once.
 inline constexpr std::size_t kProgramMemoryNeed = 42u << 20;
 
+// The file the host's failures are traced to; no trace when not given.
+inline constexpr std::string_view kTraceSetting = "PSR_TRACE";
+
 // The environment settings the program reads, by exact name.
-inline constexpr std::array<std::string_view, 4> kSettingNames = {"87", "CGASNOWCHK", "VGA",
-                                                                  "101KEY"};
+inline constexpr std::array<std::string_view, 5> kSettingNames = {"87", "CGASNOWCHK", "VGA",
+                                                                  "101KEY", kTraceSetting};
 
 int start_program(Machine& machine, const SystemFacts& facts);
 

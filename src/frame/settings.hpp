@@ -8,7 +8,8 @@
 //   "CGASNOWCHK"  colour adapter snow wait  - no effect: a terminal has no such adapter
 //   "VGA"         VGA without probing       - no effect: the display is always 80 x 25
 //
-// The host reads all four by name (kSettingNames); Settings keeps the one with an effect.
+// The host reads all four by name (kSettingNames), and PSR_TRACE besides, which names the
+// trace's file and is the host's own; Settings keeps the one with an effect on the game.
 #include <optional>
 #include <string>
 

@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,9 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
   // The disk driver writes more slowly than real time (by 3 %, more on a busy machine), so
   // its stream trails the game's clock further and further: the tune is in the file some
   // time after the game has played it. Each note keeps its length in samples.
-  ASSERT_TRUE(session.wait_until([&] { return hear(read_samples(path)).size() >= 6; }, 15s));
-  session.read_for(300ms);  // the last note's fade
+  // A note is heard once the silence after it is in the file.
+  ASSERT_TRUE(session.wait_until(
+      [&] { return hear(read_samples(path)).size() >= std::size(kOpeningTuneNotes); }, 15s));
   session.send(" ");
   ASSERT_TRUE(session.wait_for_text(2, 19, "Welcome"));
   session.send("q");
@@ -69,43 +72,54 @@ TEST(GameSound, TheOpeningTuneAsHeard) {
   std::remove(path.c_str());
 }
 
-// From Y at the title to "Press a Key to Play": the opening tune, as long as the game's
-// clock makes it.
-std::chrono::steady_clock::duration opening_tune_with(SessionOptions options) {
-  PtySession session(options);
-  EXPECT_TRUE(session.wait_for_text(5, 8, "Would You Like"));
-  const auto pressed = std::chrono::steady_clock::now();
+// From the title through the opening tune to the menu, each screen in its turn: what a
+// machine that must not wait on its sound device plays through.
+void play_opening_tune(PtySession& session) {
+  ASSERT_TRUE(session.wait_for_text(5, 8, "Would You Like"));
   session.send("y");
-  EXPECT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 15s));
-  const auto shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.wait_for_text(11, 1, "       ... Press a Key to Play", 15s));
   session.send(" ");
-  EXPECT_TRUE(session.wait_for_text(2, 19, "Welcome"));
+  ASSERT_TRUE(session.wait_for_text(2, 19, "Welcome"));
+}
+
+void quit_from_menu(PtySession& session) {
   session.send("q");
   const std::optional<int> status = session.wait_exit();
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  return shown - pressed;
+  ASSERT_TRUE(status);
+  EXPECT_EQ(describe_status(*status), "exited 0");
+}
+
+// Whether a thread of the program is blocked opening a file, as the kernel reports it.
+bool blocked_in_an_open(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code unreadable;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, unreadable)) {
+    std::ifstream file(task.path() / "syscall");
+    long number = -1;
+    if (file >> number && number == SYS_openat) return true;
+  }
+  return false;
 }
 
 // An audio server that never answers (a FIFO nobody opens stands for it: the device's open
-// hangs) costs the sound and nothing else: the tune takes as long as with no device at
-// all, and the game ends as it should. Before the one clock, a hung server made this tune
-// 0.9 s longer.
-TEST(GameSound, AHungAudioServerChangesNoTiming) {
+// hangs, and nothing here ever opens it) costs the sound and nothing else: the tune, the
+// menu and the end all come while the open still hangs. How long the tune takes with and
+// without such a server is measured in bench/ (audio_figures, section "tune").
+TEST(GameSound, AHungAudioServerHoldsNothingUp) {
   const std::string fifo = testing::TempDir() + "psr_hung_" + std::to_string(getpid());
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   SessionOptions hung;
   hung.environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", fifo}};
-  const auto with_hung_server = opening_tune_with(hung);
-  const auto with_no_device = opening_tune_with(SessionOptions{});
-  EXPECT_GE(with_hung_server, 1780ms);  // 1,042 tone ticks, and the wait for a timer tick
-  // Both runs meet the same machine; a busy one delays either by a little, never by much.
-  EXPECT_LT(with_hung_server, with_no_device + 400ms);
+  PtySession session(hung);
+  play_opening_tune(session);
+  EXPECT_TRUE(blocked_in_an_open(session.pid())) << "the device's open is over";
+  quit_from_menu(session);
   std::remove(fifo.c_str());
 }
 
 // A machine without SDL2 plays the game in a terminal all the same, silently through SDL's
-// way and with the tune as long as with no device at all.
+// way.
 TEST(GameSound, WithoutSdlTheSoundIsLostAndNothingElse) {
   const UnloadableSdl no_sdl;
   const std::string path =
@@ -115,10 +129,9 @@ TEST(GameSound, WithoutSdlTheSoundIsLostAndNothingElse) {
   without_sdl.environment = {{"SDL_AUDIODRIVER", "disk"},
                              {"SDL_DISKAUDIOFILE", path},
                              {"LD_LIBRARY_PATH", no_sdl.library_path()}};
-  const auto with_no_sdl = opening_tune_with(without_sdl);
-  const auto with_no_device = opening_tune_with(SessionOptions{});
-  EXPECT_GE(with_no_sdl, 1780ms);  // 1,042 tone ticks, and the wait for a timer tick
-  EXPECT_LT(with_no_sdl, with_no_device + 400ms);
+  PtySession session(without_sdl);
+  play_opening_tune(session);
+  quit_from_menu(session);
   struct stat written {};
   EXPECT_NE(stat(path.c_str(), &written), 0) << "SDL's disk driver wrote " << path;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #ifndef PSR_BINARY_PATH
 #define PSR_BINARY_PATH "psr"
@@ -85,6 +87,9 @@ Color color_of(const VTermColor& color, bool foreground) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
   for (const auto& [fd, flags] : options.reopened_descriptors) {
     const int opened = open(ttyname(STDIN_FILENO), flags | O_NOCTTY);
     if (opened < 0 || dup2(opened, fd) != fd) _exit(126);
@@ -335,6 +340,34 @@ bool PtySession::wait_for_text(int row, int column, std::string_view wanted, Tim
 void PtySession::read_for(Timeout timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (pump(until)) {
+  }
+}
+
+bool PtySession::wait_until_program_waits(Timeout timeout) {
+  if (pid_ <= 0 || exit_status_) return false;
+  // The first field is the number of the system call the thread is blocked in, or
+  // "running".
+  const std::string path =
+      "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/syscall";
+  const auto in_ppoll = [&] {
+    std::ifstream file(path);
+    long number = -1;
+    return static_cast<bool>(file >> number) && number == SYS_ppoll;
+  };
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (in_ppoll()) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_status_ = status;
+      read_for(Timeout{0});
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    if (!pump(until, kStatusSlice)) {
+      pollfd none{-1, 0, 0};
+      poll(&none, 1, static_cast<int>(kStatusSlice.count()));
+    }
   }
 }
 

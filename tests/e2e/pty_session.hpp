@@ -44,6 +44,8 @@ struct SessionOptions {
   // TERM is xterm-256color, COLORTERM is unset, SDL_AUDIODRIVER is dummy, LANG is C.UTF-8
   // and LC_ALL and LC_CTYPE are unset.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // The child's working directory, when it is not to be the test's.
+  std::string working_directory;
   // Signals the child starts with ignored (as under nohup).
   std::vector<int> ignored_signals;
   // Standard descriptors the child starts without (as after `2>&-`).
@@ -127,6 +129,11 @@ class PtySession {
   bool wait_for_text(int row, int column, std::string_view text, Timeout timeout = kDefaultTimeout);
   // Reads whatever output comes within `timeout` (for checking that nothing changes).
   void read_for(Timeout timeout);
+  // Until the program's own thread sleeps in its wait for input (ppoll), as the kernel
+  // reports it: from then on, what the terminal sends comes while the program waits for
+  // it, never before. False when the program ends first or not within `timeout`. Output
+  // meanwhile is read in.
+  bool wait_until_program_waits(Timeout timeout = kDefaultTimeout);
 
   // The program's wait status once it has ended; nothing if it has not within `timeout`.
   // The output written up to its end is read in.

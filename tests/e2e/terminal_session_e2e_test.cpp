@@ -38,6 +38,14 @@ std::string modes_given_back(const PtySession& session) {
   return std::regex_search(session.output(), match, kModesGivenBack) ? match[1].str() : "";
 }
 
+// Whether the program still holds the terminal: its line discipline not given back, nor
+// its modes.
+bool still_held(PtySession& session) {
+  session.read_for(Timeout{0});
+  return !same_line_discipline(session.terminal_mode(), session.initial_mode()) &&
+         modes_given_back(session).empty();
+}
+
 // Answers the title with "n" and waits for the end.
 void leave_at_title(PtySession& session) {
   ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
@@ -150,14 +158,10 @@ TEST(TerminalSession, ASilentTerminalHoldsNothingUpAndItsLateAnswerNeverReachesT
     session.send("n");
     ASSERT_TRUE(session.wait_for_text(10, 5, kFarewell));
     if (answers_late) {
-      // The answers come while the program ends: after it would have given the terminal
-      // back had it not waited for them, well before it stops waiting. Only a machine too
-      // slow to keep to that cannot tell.
-      const auto farewell_seen = std::chrono::steady_clock::now();
-      session.read_for(Timeout{150});
-      if (std::chrono::steady_clock::now() - farewell_seen > Timeout{350}) {
-        GTEST_SKIP() << "too slow to send the answers while the program waits for them";
-      }
+      // The answers come once the program, the farewell shown, waits for them: after it
+      // would have given the terminal back had it not waited.
+      ASSERT_TRUE(session.wait_until_program_waits()) << "never waited for the answers";
+      ASSERT_TRUE(still_held(session)) << "given back before the answers came";
       session.release_answers();
     }
     const std::optional<int> status = session.wait_exit();
@@ -183,7 +187,11 @@ TEST(TerminalSession, AKeyReleasedAsTheProgramEndsNeverReachesTheShell) {
   PtySession session(options);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_for_text(5, 8, kTitleQuestion));
-  ASSERT_NE(session.output().find("\x1b[>27u"), std::string::npos) << "flags pushed";
+  // The flags are pushed once the program has read their answer, which may come after the
+  // title: the start waits only for the cursor's position.
+  ASSERT_TRUE(session.wait_until([&] {
+    return session.output().find("\x1b[>27u") != std::string::npos;
+  })) << "flags pushed";
   session.hold_answers();
   session.send("\x1b[110u");  // "n" pressed, as the kitty protocol reports it
   // The flags are popped before the end, and the terminal asked to answer after the pop;
@@ -192,11 +200,8 @@ TEST(TerminalSession, AKeyReleasedAsTheProgramEndsNeverReachesTheShell) {
   // waited for the answer.
   ASSERT_TRUE(session.wait_until(
       [&] { return session.output().find("\x1b[<u\x1b[c") != std::string::npos; }));
-  const auto popped = std::chrono::steady_clock::now();
-  session.read_for(Timeout{150});
-  if (std::chrono::steady_clock::now() - popped > Timeout{350}) {
-    GTEST_SKIP() << "too slow to let go of the key while the program waits for the answer";
-  }
+  ASSERT_TRUE(session.wait_until_program_waits()) << "never waited for the answer";
+  ASSERT_TRUE(still_held(session)) << "given back before the answer came";
   session.send("\x1b[110;1:3u");
   session.release_answers();
   const std::optional<int> status = session.wait_exit();

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/unloadable_sdl.hpp"
@@ -46,14 +45,16 @@ VideoMemory game_screen(const test::Screen& screen, std::optional<std::pair<int,
   return video;
 }
 
-// Whether the window shows exactly this screen, in either phase of the cursor's blink.
+// Whether the window shows exactly this screen, with the cursor in this phase of its blink.
+bool shows_in_phase(const PixelFrame& frame, const VideoMemory& video, bool cursor_shown) {
+  PixelFrame want;
+  render_pixels(video, installed_font(), BlinkPhase{cursor_shown, true}, want);
+  return frame == want;
+}
+
+// In either phase.
 bool shows(const PixelFrame& frame, const VideoMemory& video) {
-  for (const bool cursor_shown : {true, false}) {
-    PixelFrame want;
-    render_pixels(video, installed_font(), BlinkPhase{cursor_shown, true}, want);
-    if (frame == want) return true;
-  }
-  return false;
+  return shows_in_phase(frame, video, true) || shows_in_phase(frame, video, false);
 }
 
 // One row of the picture read back as text through the font.
@@ -102,9 +103,6 @@ TEST_F(WindowGame, TitleMenuAndFarewellThenTheWindowClosesTheProgram) {
   WindowSession session(display_);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(reach_title(session)) << session.standard_error();
-  const auto first_frame_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - session.start_time());
-  std::cout << "title shown " << first_frame_ms.count() << " ms after the start\n";
   // The display shows the same pixels as the picture.
   EXPECT_TRUE(session.wait_for_window_picture([](const PixelFrame& f) {
     return shows(f, game_screen(test::kTitleScreen, {{4, 62}}));
@@ -117,13 +115,21 @@ TEST_F(WindowGame, TitleMenuAndFarewellThenTheWindowClosesTheProgram) {
   ASSERT_TRUE(session.type("space"));
   ASSERT_TRUE(session.wait_for_frame(
       [](const PixelFrame& f) { return shows(f, game_screen(test::kMenuScreen, std::nullopt)); }));
+  // Sent only where the screens changed, the display still shows the whole picture.
+  EXPECT_TRUE(session.wait_for_window_picture(
+      [](const PixelFrame& f) { return shows(f, game_screen(test::kMenuScreen, std::nullopt)); }));
 
   ASSERT_TRUE(session.type("q"));
-  // The farewell stays, with the cursor below it, until the window is closed.
-  ASSERT_TRUE(session.wait_for_frame([](const PixelFrame& f) {
-    return shows(f, game_screen(test::kFarewellScreen, {{10, 0}}));
-  }));
-  EXPECT_FALSE(session.wait_exit(std::chrono::milliseconds(300)));
+  // The farewell stays, with the cursor below it, until the window is closed: its cursor
+  // still blinks after the game has ended, a whole blink and more.
+  const VideoMemory farewell = game_screen(test::kFarewellScreen, {{10, 0}});
+  for (const bool cursor_shown : {true, false, true}) {
+    ASSERT_TRUE(session.wait_for_frame([&](const PixelFrame& f) {
+      return shows_in_phase(f, farewell, cursor_shown);
+    })) << "the cursor "
+        << (cursor_shown ? "shown" : "hidden");
+  }
+  EXPECT_FALSE(session.wait_exit(std::chrono::milliseconds(0)));
   ASSERT_TRUE(session.close_window());
   const std::optional<int> status = session.wait_exit();
   ASSERT_TRUE(status);

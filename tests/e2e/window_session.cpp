@@ -110,7 +110,6 @@ WindowSession::WindowSession(const XvfbDisplay& display, const WindowSessionOpti
   const std::string program = program_path();
   std::vector<std::string> arguments = {program};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  start_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ != 0) return;
   setsid();

@@ -52,7 +52,6 @@ class WindowSession {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  std::chrono::steady_clock::time_point start_time() const { return start_; }
 
   // The last picture the program wrote, if any yet.
   std::optional<PixelFrame> frame() const;
@@ -90,7 +89,6 @@ class WindowSession {
   std::string error_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
-  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace psr::e2e

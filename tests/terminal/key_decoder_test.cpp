@@ -538,12 +538,12 @@ TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   ASSERT_TRUE(decoder.deadline_ns().has_value());
   EXPECT_GT(*decoder.deadline_ns(), ms(1000));
   EXPECT_LE(*decoder.deadline_ns(), ms(1000 + 50));
-  EXPECT_EQ(decoder.held_since_ns(), ms(1000));
+  EXPECT_EQ(decoder.pending_since_ns(), ms(1000));
   decoder.expire(out);
   EXPECT_EQ(out.size(), 1u);
   EXPECT_EQ(out.at(0).key, KeyEvent::character(27));
   EXPECT_EQ(decoder.deadline_ns(), std::nullopt);
-  EXPECT_EQ(decoder.held_since_ns(), std::nullopt);
+  EXPECT_EQ(decoder.pending_since_ns(), std::nullopt);
   // After the timeout the next bytes start afresh.
   decoder.feed(as_bytes("x"), ms(1100), out);
   EXPECT_EQ(out.at(1).key, KeyEvent::character('x'));
@@ -569,7 +569,7 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsWaitsFromItsLastByte) {
   EXPECT_EQ(decoder.deadline_ns(), ms(60));
   decoder.feed(as_bytes("1;5"), ms(20), out);
   EXPECT_EQ(decoder.deadline_ns(), ms(70));
-  EXPECT_EQ(decoder.held_since_ns(), ms(10));
+  EXPECT_EQ(decoder.pending_since_ns(), ms(10));
   // The key ends in this read and a lone Esc begins in it.
   decoder.feed(as_bytes("A" + esc("")), ms(40), out);
   decoder.expire(out);
@@ -714,7 +714,7 @@ TEST(KeyDecoderTest, RandomBytesNeverBreakIt) {
     total_inputs += out.size();
     if (const auto deadline = decoder.deadline_ns()) {
       ASSERT_LE(*deadline, now_ns + KeyDecoder::kEscTimeoutNs);
-      ASSERT_LE(*decoder.held_since_ns(), now_ns);
+      ASSERT_LE(*decoder.pending_since_ns(), now_ns);
       if (random.next() % 4 == 0) {
         decoder.expire(out);
         ASSERT_EQ(decoder.deadline_ns(), std::nullopt);

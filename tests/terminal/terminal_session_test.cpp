@@ -20,7 +20,7 @@ DecodedInput report(DecodedInput::Kind kind, std::uint32_t first, std::uint32_t 
 }
 const DecodedInput kAttributes{DecodedInput::Kind::PrimaryDeviceAttributes, {}, {}};
 
-TEST(TerminalSession, QuestionsAskTheCursorAndEachHeldModeBeforeTheAttributes) {
+TEST(TerminalSession, QuestionsAskTheCursorAndEachGameModeBeforeTheAttributes) {
   EXPECT_EQ(TerminalSession::questions(), "\x1b[6n\x1b[?7$p\x1b[?1036$p\x1b[?25$p\x1b[?u\x1b[c");
 }
 
@@ -92,10 +92,10 @@ TEST(TerminalSession, ModesFoundAsReported) {
                                          {5, ModeFound::Unknown}}) {
     SCOPED_TRACE(c.state);
     TerminalSession session;
-    EXPECT_EQ(session.found(HeldMode::AltSendsEscape), ModeFound::Unknown);
+    EXPECT_EQ(session.found(GameMode::AltSendsEscape), ModeFound::Unknown);
     EXPECT_TRUE(session.take(report(DecodedInput::Kind::ModeReport, 1036, c.state)));
-    EXPECT_EQ(session.found(HeldMode::AltSendsEscape), c.found);
-    EXPECT_EQ(session.found(HeldMode::Autowrap), ModeFound::Unknown);
+    EXPECT_EQ(session.found(GameMode::AltSendsEscape), c.found);
+    EXPECT_EQ(session.found(GameMode::Autowrap), ModeFound::Unknown);
   }
   TerminalSession session;
   EXPECT_FALSE(session.take(report(DecodedInput::Kind::ModeReport, 1049, 1)))

@@ -61,6 +61,8 @@ TEST(TerminalMachineTime, MonotonicCyclesCountFromConstruction) {
   const auto before_construction = steady_clock::now();
   TerminalMachine machine;
   const auto after_construction = steady_clock::now();
+  // Only lets the count grow well past a cycle: the bounds below are read from the same
+  // clock around it, so a slow machine widens them and decides nothing.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const auto before_reading = steady_clock::now();
   const Cycles now = machine.now();

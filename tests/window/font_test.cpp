@@ -49,9 +49,9 @@ TEST(PsfFont, BothVersionsGiveTheSameGlyphsAndNames) {
       {"PSF 2", test::psf2_font(8, 16, sample_glyphs())},
   };
   for (const Case& c : cases) {
-    const PsfParse parsed = parse_psf(c.bytes);
-    ASSERT_TRUE(parsed.font) << c.what << ": " << parsed.error;
-    const PsfFont& font = *parsed.font;
+    const Result<PsfFont> parsed = parse_psf(c.bytes);
+    ASSERT_TRUE(parsed) << c.what << ": " << parsed.error();
+    const PsfFont& font = *parsed;
     EXPECT_EQ(font.width, 8) << c.what;
     EXPECT_EQ(font.height, 16) << c.what;
     const std::pair<char32_t, std::size_t> names[] = {
@@ -69,12 +69,12 @@ TEST(PsfFont, BothVersionsGiveTheSameGlyphsAndNames) {
 }
 
 TEST(PsfFont, WideGlyphsKeepTheirRowBytes) {
-  const PsfParse parsed =
+  const Result<PsfFont> parsed =
       parse_psf(test::psf2_font(12, 4, {{{0xAB, 0xC0, 1, 2, 3, 4, 5, 6}, {U'x'}}}));
-  ASSERT_TRUE(parsed.font) << parsed.error;
-  EXPECT_EQ(parsed.font->row_bytes(), 2u);
-  EXPECT_EQ(parsed.font->bytes_per_glyph, 8u);
-  EXPECT_EQ(parsed.font->row_bits(0, 1), 1);
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(parsed->row_bytes(), 2u);
+  EXPECT_EQ(parsed->bytes_per_glyph, 8u);
+  EXPECT_EQ(parsed->row_bits(0, 1), 1);
 }
 
 TEST(PsfFont, RefusesWhatIsNotAUsableFont) {
@@ -101,18 +101,18 @@ TEST(PsfFont, RefusesWhatIsNotAUsableFont) {
        "it has no Unicode table"},
   };
   for (const Case& c : cases) {
-    const PsfParse parsed = parse_psf(c.bytes);
-    EXPECT_FALSE(parsed.font) << c.what;
-    EXPECT_EQ(parsed.error, c.error) << c.what;
+    const Result<PsfFont> parsed = parse_psf(c.bytes);
+    EXPECT_FALSE(parsed) << c.what;
+    EXPECT_EQ(parsed.error(), c.error) << c.what;
   }
 }
 
 TEST(TextModeFont, MapsTheCodePageThroughTheTableAndMarksWhatIsMissing) {
-  const PsfParse parsed = parse_psf(test::psf1_font(16, sample_glyphs()));
-  ASSERT_TRUE(parsed.font);
-  const TextModeFontBuild built = text_mode_font(*parsed.font);
-  ASSERT_TRUE(built.font) << built.error;
-  const TextModeFont& font = *built.font;
+  const Result<PsfFont> parsed = parse_psf(test::psf1_font(16, sample_glyphs()));
+  ASSERT_TRUE(parsed);
+  const Result<TextModeFont> built = text_mode_font(*parsed);
+  ASSERT_TRUE(built) << built.error();
+  const TextModeFont& font = *built;
   const std::pair<std::uint8_t, std::uint8_t> rows[] = {
       {0, 0x00},     // shown blank: the space
       {1, 0x01},     // the smiling face
@@ -132,11 +132,11 @@ TEST(TextModeFont, MapsTheCodePageThroughTheTableAndMarksWhatIsMissing) {
 }
 
 TEST(TextModeFont, WithoutAReplacementCharacterAMissingGlyphIsAHollowBox) {
-  const PsfParse parsed = parse_psf(test::psf2_font(8, 16, {{rows_of(0x41), {U'A'}}}));
-  ASSERT_TRUE(parsed.font);
-  const TextModeFontBuild built = text_mode_font(*parsed.font);
-  ASSERT_TRUE(built.font);
-  const TextModeFont::Glyph box = built.font->glyphs['B'];
+  const Result<PsfFont> parsed = parse_psf(test::psf2_font(8, 16, {{rows_of(0x41), {U'A'}}}));
+  ASSERT_TRUE(parsed);
+  const Result<TextModeFont> built = text_mode_font(*parsed);
+  ASSERT_TRUE(built);
+  const TextModeFont::Glyph box = built->glyphs['B'];
   EXPECT_EQ(box[1], 0x00);
   EXPECT_EQ(box[2], 0x7E);
   EXPECT_EQ(box[7], 0x42);
@@ -151,11 +151,11 @@ TEST(TextModeFont, RefusesGlyphsOfAnotherSize) {
                {16, 32, "its glyphs are 16 x 32, not 8 x 16"},
                {9, 16, "its glyphs are 9 x 16, not 8 x 16"}};
   for (const auto& c : cases) {
-    const PsfParse parsed = parse_psf(test::psf2_font(c.width, c.height, {{{}, {U'A'}}}));
-    ASSERT_TRUE(parsed.font);
-    const TextModeFontBuild built = text_mode_font(*parsed.font);
-    EXPECT_FALSE(built.font);
-    EXPECT_EQ(built.error, c.error);
+    const Result<PsfFont> parsed = parse_psf(test::psf2_font(c.width, c.height, {{{}, {U'A'}}}));
+    ASSERT_TRUE(parsed);
+    const Result<TextModeFont> built = text_mode_font(*parsed);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(built.error(), c.error);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(FontFile, ReadsCompressedAndPlainFilesAlike) {
     const std::string path =
         test::write_font_file(compressed ? "f.psf.gz" : "f.psf", bytes, compressed);
     const TextModeFontLoad load = load_text_mode_font(path);
-    ASSERT_TRUE(load.font) << load.error;
+    ASSERT_TRUE(load.font) << load.font.error();
     EXPECT_EQ(load.path, path);
     EXPECT_EQ(load.font->glyphs[1][0], 0x01);
   }
@@ -189,9 +189,10 @@ TEST(FontFile, ReadsEveryMemberOfAGzipFile) {
     const std::vector<std::uint8_t> member = bytes_of(test::write_font_file("part.gz", part, true));
     members.insert(members.end(), member.begin(), member.end());
   }
-  const FontFileRead read = read_font_file(test::write_font_file("members.psf.gz", members, false));
-  ASSERT_TRUE(read.bytes) << read.error;
-  EXPECT_EQ(*read.bytes, bytes);
+  const Result<std::vector<std::uint8_t>> read =
+      read_font_file(test::write_font_file("members.psf.gz", members, false));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, bytes);
 }
 
 TEST(FontFile, SaysWhyAFileCannotServe) {
@@ -229,7 +230,7 @@ TEST(FontFile, SaysWhyAFileCannotServe) {
   for (const auto& c : cases) {
     const TextModeFontLoad load = load_text_mode_font(c.path);
     EXPECT_FALSE(load.font) << c.path;
-    EXPECT_EQ(load.error, c.error) << c.path;
+    EXPECT_EQ(load.font.error(), c.error) << c.path;
     EXPECT_EQ(load.path, c.path);
   }
   std::filesystem::remove(fifo);
@@ -242,7 +243,7 @@ TEST(InstalledFont, HasEveryGlyphOfTheCodePage) {
   const std::string path = kDefaultFontPaths[0];
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
   const TextModeFontLoad load = load_text_mode_font(path);
-  ASSERT_TRUE(load.font) << load.error;
+  ASSERT_TRUE(load.font) << load.font.error();
   EXPECT_TRUE(load.font->missing.empty()) << load.font->missing.size() << " missing";
   // The smiling face has its eyes on row 4 and is not the replacement glyph.
   EXPECT_NE(load.font->glyphs[1], load.font->glyphs[2]);

@@ -134,16 +134,12 @@ TextModeFont numbered_font() {
   return font;
 }
 
-std::size_t cell_bit(int row, int column) {
-  return static_cast<std::size_t>(row * VideoMemory::kColumns + column);
-}
-
 // The cells of a set, as "row,column" in order.
 std::vector<std::string> cells_of(const CellSet& cells) {
   std::vector<std::string> named;
   for (int row = 0; row < VideoMemory::kRows; ++row) {
     for (int column = 0; column < VideoMemory::kColumns; ++column) {
-      if (cells[cell_bit(row, column)]) {
+      if (cells.has(row, column)) {
         named.push_back(std::to_string(row) + "," + std::to_string(column));
       }
     }
@@ -226,7 +222,7 @@ TEST(PixelRenderer, ChangedCellsAreThoseDrawnDifferently) {
 TEST(PixelRenderer, CellAreasSpanEachRowAndJoinRowsAlike) {
   const auto cells_at = [](std::initializer_list<std::pair<int, int>> list) {
     CellSet cells;
-    for (const auto& [row, column] : list) cells.set(cell_bit(row, column));
+    for (const auto& [row, column] : list) cells.put(row, column);
     return cells;
   };
   const struct {
@@ -242,7 +238,7 @@ TEST(PixelRenderer, CellAreasSpanEachRowAndJoinRowsAlike) {
       {"adjacent rows of other spans: two",
        cells_at({{4, 1}, {5, 2}}),
        {{9, 64, 9, 16}, {18, 80, 9, 16}}},
-      {"every cell: the picture", CellSet{}.set(), {{0, 0, 720, 400}}},
+      {"every cell: the picture", CellSet::all(), {{0, 0, 720, 400}}},
   };
   for (const auto& c : cases) EXPECT_EQ(cell_areas(c.cells), c.want) << c.what;
 }

@@ -16,6 +16,7 @@
 #include "machine/audio/speaker_timeline.hpp"
 #include "machine/audio/wake_signal.hpp"
 #include "machine/posix/host_clock.hpp"
+#include "machine/posix/trace_ring.hpp"
 
 namespace psr {
 
@@ -33,6 +34,7 @@ struct OutputShared {
   // Whether a stream is playing, and how long after its instant a change is heard there.
   std::atomic<bool> playing{false};
   std::atomic<Cycles> heard_after{0};
+  posix::TraceRing failures;  // met on the output's thread, traced on the program's
 
   std::mutex mutex;
   std::condition_variable changed;

@@ -93,6 +93,11 @@ PulseEnd PulseSession::run() {
     std::int64_t now_ns = shared_.clock.ns();
     if (broken_ || link_.stalled(now_ns)) {
       const bool first = !ever_ready_;
+      shared_.failures.push(cycles_from_ns(now_ns),
+                            !broken_ ? "the audio server stopped answering"
+                            : first  ? "connecting to the audio server"
+                                     : "the audio server's connection broke",
+                            "");
       drop(now_ns);
       if (first) return PulseEnd::NoServer;
     }

@@ -9,6 +9,7 @@
 #include "machine/audio/sdl_audio_device.hpp"
 #include "machine/audio/server_link.hpp"
 #include "machine/audio/timeline_renderer.hpp"
+#include "machine/sdl/sdl_library.hpp"
 
 namespace psr {
 namespace {
@@ -109,6 +110,9 @@ void run_sdl_output(OutputShared& shared) {
         ns - stream.heartbeat_ns.load(std::memory_order_relaxed) > ServerLink::kStallNs;
     if (device && (device->lost() || stalled)) {
       // Closing a device that stopped answering could hang: it is left as it is.
+      shared.failures.push(cycles_from_ns(ns),
+                           stalled ? "SDL's audio device stopped" : "SDL's audio device was lost",
+                           "");
       device->abandon();
       device.reset();
       link.closed();
@@ -125,6 +129,9 @@ void run_sdl_output(OutputShared& shared) {
         device->resume();
       } else {
         link.failed(shared.clock.ns());
+        shared.failures.push(shared.clock.now(), "opening SDL's audio device",
+                             SdlLibrary::loaded() != nullptr ? std::string_view(sdl().GetError())
+                                                             : SdlLibrary::failure());
       }
     } else if (device && !stream.wanted(ns, true)) {
       shared.playing.store(false, std::memory_order_release);

@@ -10,6 +10,7 @@
 #include "machine/audio/pulse_output.hpp"
 #include "machine/audio/sdl_output.hpp"
 #include "machine/audio/square_wave_synth.hpp"
+#include "machine/posix/host_trace.hpp"
 
 namespace psr {
 namespace {
@@ -86,6 +87,7 @@ void ToneOutput::stop() {
   std::unique_lock lock(shared_->mutex);
   // An idle thread ends at once; one inside the audio system is left to end by itself.
   shared_->changed.wait_for(lock, kThreadEndWait, [&] { return shared_->ended; });
+  shared_->failures.take(posix::trace);
 }
 
 bool ToneOutput::device_playing() const {
@@ -103,6 +105,7 @@ void ToneOutput::withdraw_from(Cycles from) {
 }
 
 void ToneOutput::tell() {
+  shared_->failures.take(posix::trace);
   if (untold_) publish();
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "machine/terminal/terminal_signals.hpp"
+
 namespace psr::posix {
 
 class EventWait {
@@ -16,23 +18,8 @@ class EventWait {
     bool input = false;    // readable, or hung up / in error: a read() tells which
     bool signals = false;  // a signal number is waiting in the pipe
   };
-  // The signals reported since the last take_signals(). Within one take the order of a
-  // stop request and a continue tells nothing: two signals that come within microseconds
-  // have their handlers run in the reverse order. A later take's continue does come after
-  // an earlier take's stop request (one thread runs the handlers and the takes).
-  struct Signals {
-    bool resized = false;    // SIGWINCH
-    bool stop = false;       // SIGTSTP, SIGTTIN or SIGTTOU
-    bool continued = false;  // SIGCONT
-
-    // These, then `later`: a continue cancels an earlier stop request, as the system's
-    // own continue does; a stop request together with a continue is still one.
-    void then(const Signals& later) noexcept {
-      resized = resized || later.resized;
-      stop = later.stop || (stop && !later.continued);
-      continued = continued || later.continued;
-    }
-  };
+  // The signals reported since the last take_signals().
+  using Signals = TerminalSignals;
 
   EventWait() = default;
   ~EventWait();

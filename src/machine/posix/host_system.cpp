@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 
 namespace psr::posix {
 

@@ -7,7 +7,8 @@
 // carriage on terminals that expect it.
 //
 // The mode found by take_raw_mode() is kept in process-wide storage, because
-// leave_raw_mode() must work from a signal handler: it only calls tcsetattr().
+// leave_raw_mode() must work from a signal handler: it calls only tcsetattr() and
+// tcflush(), and raw_mode_in_effect() only tcgetattr().
 #include <optional>
 
 #include "machine/terminal_size.hpp"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
@@ -70,7 +70,7 @@ void for_each_handled_signal(Visit&& visit) noexcept {
 std::array<struct sigaction, NSIG> g_saved{};
 std::array<bool, NSIG> g_replaced{};
 std::atomic<int> g_notify_fd{-1};
-// The thread that installed the handlers: the program's own, which holds the terminal.
+// The thread that installed the handlers: the program's own, which takes the terminal.
 std::atomic<pid_t> g_program_thread{0};
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
@@ -94,7 +94,7 @@ void on_ending_signal(int signal_number, siginfo_t* info, void*) {
     errno = saved_errno;
     return;
   }
-  restore_terminal();
+  give_back_terminal();
   // The default action again: the signal raised once more (or the fault happening again
   // on return) ends the process as it would have without us.
   struct sigaction default_action {};
@@ -139,13 +139,13 @@ void on_stop_signal(int signal_number, siginfo_t* info, void*) {
 #ifdef PSR_SANITIZED
 // A sanitizer's report ends the process with _exit(), past every handler here.
 void on_sanitizer_death() {
-  restore_terminal();
+  give_back_terminal();
 }
 #endif
 
 [[noreturn]] void on_terminate() {
   const std::exception_ptr pending = std::current_exception();
-  restore_terminal();
+  give_back_terminal();
   // Standard error is the user's again, so the reason can be told.
   if (pending) {
     try {
@@ -177,7 +177,7 @@ void install(const HandledSignal& handled, const sigset_t& outside) {
   } else if (handled.role == Role::Stops) {
     action.sa_sigaction = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    // Not held off while its own handler runs, which raises it to stop by it.
+    // Not blocked while its own handler runs, which raises it to stop by it.
     action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESTART | SA_NODEFER);
   } else {
     action.sa_sigaction = on_ending_signal;
@@ -211,7 +211,7 @@ sigset_t fault_signals() noexcept {
 }
 
 void install_signal_handlers(int notify_fd) noexcept {
-  if (g_installed) restore_signal_handlers();
+  if (g_installed) uninstall_signal_handlers();
   g_notify_fd.store(notify_fd);
   g_program_thread.store(gettid());
   const sigset_t outside = signals_from_outside();
@@ -223,7 +223,7 @@ void install_signal_handlers(int notify_fd) noexcept {
   g_installed = true;
 }
 
-void restore_signal_handlers() noexcept {
+void uninstall_signal_handlers() noexcept {
   if (!g_installed) return;
   for (std::size_t number = 0; number < g_saved.size(); ++number) {
     if (!g_replaced[number]) continue;

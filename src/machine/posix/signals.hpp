@@ -1,5 +1,5 @@
 #pragma once
-// The program's signals while it holds the terminal.
+// The program's signals while it has the terminal taken.
 //
 // - Every signal from outside whose default action ends the process (the termination,
 //   hang-up, interrupt and quit signals, the user, timer, profiling, resource-limit, I/O
@@ -21,10 +21,10 @@
 //   background process group, as `psr &` does): the process stops at once, in the handler,
 //   as by default, before the call that touched the terminal changes anything; that call
 //   is made again when the process is continued.
-// - Left as they are, ending the process with the terminal held: SIGKILL, which no program
-//   can answer, and signal 32, which the thread library keeps for itself below SIGRTMIN
-//   and the C library does not let a program catch. (33, the other one it keeps, its own
-//   handler drops when it comes from outside.)
+// - Left as they are, ending the process with the terminal still taken: SIGKILL, which no
+//   program can answer, and signal 32, which the thread library keeps for itself below
+//   SIGRTMIN and the C library does not let a program catch. (33, the other one it keeps,
+//   its own handler drops when it comes from outside.)
 //
 // While a handler gives the terminal back, the signals from outside wait, so that a
 // second one cannot cut the give-back short.
@@ -49,7 +49,7 @@ sigset_t fault_signals() noexcept;
 void install_signal_handlers(int notify_fd) noexcept;
 
 // Puts back the dispositions (and the terminate handler) found by install.
-void restore_signal_handlers() noexcept;
+void uninstall_signal_handlers() noexcept;
 
 // Stops the process as SIGTSTP's default action would; returns once it is continued.
 void stop_process() noexcept;

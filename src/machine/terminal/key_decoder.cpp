@@ -94,7 +94,7 @@ std::optional<std::int64_t> KeyDecoder::deadline_ns() const {
   return last_byte_ns_ + kEscTimeoutNs;
 }
 
-std::optional<std::int64_t> KeyDecoder::held_since_ns() const {
+std::optional<std::int64_t> KeyDecoder::pending_since_ns() const {
   if (state_ == State::Ground) return std::nullopt;
   return key_start_ns_;
 }
@@ -125,12 +125,12 @@ void KeyDecoder::expire(std::vector<DecodedInput>& out) {
 
 void KeyDecoder::step(std::uint8_t byte, std::vector<DecodedInput>& out) {
   if (consume(byte, out)) return;
-  // The byte ended what was held without belonging to it; in Ground every byte is taken.
+  // The byte ended what was pending without belonging to it; in Ground every byte is taken.
   state_ = State::Ground;
   consume(byte, out);
 }
 
-// Takes one byte; false when the byte does not belong to what is held, which has then been
+// Takes one byte; false when the byte does not belong to what is pending, which has then been
 // resolved, and must be read again from Ground.
 bool KeyDecoder::consume(std::uint8_t byte, std::vector<DecodedInput>& out) {
   switch (state_) {

@@ -9,7 +9,7 @@
 // reads decodes as if read whole. An unknown sequence is dropped whole, and so is a
 // control string (OSC, DCS, SOS, PM, APC: a terminal's answer meant for another program,
 // say), which is no key at all. A key the PC has no code for is still a press. feed()
-// never gives held bytes up by itself, whatever the time: bytes that waited in the
+// never gives pending bytes up by itself, whatever the time: bytes that waited in the
 // terminal while the caller was busy still complete their sequence. An Esc that a key
 // follows before expire() is Alt with that key, as terminals send Alt. Under the kitty
 // keyboard protocol, which reports releases, keypad digits typed with Alt held make a
@@ -75,11 +75,11 @@ class KeyDecoder {
   // Decodes `bytes`, appending what they complete to `out`.
   void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns,
             std::vector<DecodedInput>& out);
-  // When the bytes held so far must be given up waiting for more; nothing when none held.
+  // When the bytes pending so far must be given up waiting for more; nothing when none are.
   std::optional<std::int64_t> deadline_ns() const;
-  // When the first of the bytes held so far was read; nothing when none held.
-  std::optional<std::int64_t> held_since_ns() const;
-  // Resolves what is held as if no more bytes were coming (a lone Esc becomes the Esc
+  // When the first of the bytes pending so far was read; nothing when none are.
+  std::optional<std::int64_t> pending_since_ns() const;
+  // Resolves what is pending as if no more bytes were coming (a lone Esc becomes the Esc
   // key, a bare Esc prefix followed by nothing is Esc).
   void expire(std::vector<DecodedInput>& out);
   // Whether a cursor position report is awaited, and so CSI row ; column R is one rather
@@ -134,7 +134,7 @@ class KeyDecoder {
   std::optional<EightBitCharacters> eight_bit_;
   State state_ = State::Ground;
   std::int64_t feed_ns_ = 0;       // when the bytes being decoded were read
-  std::int64_t last_byte_ns_ = 0;  // when the bytes held so far were last added to
+  std::int64_t last_byte_ns_ = 0;  // when the bytes pending so far were last added to
   std::int64_t key_start_ns_ = 0;  // when the first byte of the key being read was read
 
   // The sequence being read (state Introducer, Body, LinuxFunctionKey).

@@ -20,7 +20,7 @@
 //   CSI ? 2026 l                      end synchronized output
 //
 // Between frames the terminal's attributes are its defaults, so that whatever the terminal
-// machine writes there (the restore on the way out) is not painted in the game's colours.
+// machine writes there (the give-back on the way out) is not painted in the game's colours.
 // After a frame the cursor's position is known only when it is shown; every frame therefore
 // starts with a jump. The only bytes below 0x20 are the ESC of these sequences: nothing can
 // scroll, wrap, ring or move the cursor by itself.
@@ -48,8 +48,8 @@ using Cells = decltype(VideoMemory::cells);
 
 constexpr std::string_view kBeginSynchronized = kSynchronizedOutput.open;
 constexpr std::string_view kEndSynchronized = kSynchronizedOutput.close;
-constexpr std::string_view kShowCursor = held_mode(HeldMode::CursorVisible).set;
-constexpr std::string_view kHideCursor = held_mode(HeldMode::CursorVisible).reset;
+constexpr std::string_view kShowCursor = game_mode(GameMode::CursorVisible).set;
+constexpr std::string_view kHideCursor = game_mode(GameMode::CursorVisible).reset;
 
 // The size notice: bright white on red, on the last visible row.
 constexpr std::uint8_t kNoticeAttribute = 0x4F;

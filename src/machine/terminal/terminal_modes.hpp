@@ -1,14 +1,15 @@
 #pragma once
-// The terminal's private modes that the program changes while it holds the terminal, as
-// one table: how each is set and reset, its state while the game runs, and the state
-// given back where the terminal did not say what it had (the terminals' own default).
+// The game's modes: the terminal's private modes that the program changes while it has the
+// terminal, as one table: how each is set and reset, its state while the game runs, and
+// the state given back where the terminal did not say what it had (the terminals' own
+// default).
 //
-//   mode   what                                  held    default
-//   7      autowrap                              reset   set
-//   1036   Alt sends Esc + key (xterm's          set     reset
+//   mode   what                                  in game   default
+//   7      autowrap                              reset     set
+//   1036   Alt sends Esc + key (xterm's          set       reset
 //          metaSendsEscape), not an accented
 //          character
-//   25     cursor visible                        reset   set
+//   25     cursor visible                        reset     set
 //
 // The cursor comes last: it is shown once everything else is back.
 #include <array>
@@ -21,29 +22,29 @@ namespace psr {
 // and what the terminal gets back.
 inline constexpr std::string_view kDefaultAttributes = "\x1b[m";
 
-enum class HeldMode : std::uint8_t { Autowrap, AltSendsEscape, CursorVisible };
+enum class GameMode : std::uint8_t { Autowrap, AltSendsEscape, CursorVisible };
 
 struct ModeBytes {
-  HeldMode mode;
+  GameMode mode;
   std::uint16_t number;  // as CSI ? number h / l and the mode query CSI ? number $ p name it
   std::string_view set;
   std::string_view reset;
-  bool held_set;     // its state while the game runs
+  bool set_in_game;  // its state while the game runs
   bool default_set;  // its state given back where the terminal did not tell
 };
 
-inline constexpr std::array<ModeBytes, 3> kHeldModes{{
-    {HeldMode::Autowrap, 7, "\x1b[?7h", "\x1b[?7l", false, true},
-    {HeldMode::AltSendsEscape, 1036, "\x1b[?1036h", "\x1b[?1036l", true, false},
-    {HeldMode::CursorVisible, 25, "\x1b[?25h", "\x1b[?25l", false, true},
+inline constexpr std::array<ModeBytes, 3> kGameModes{{
+    {GameMode::Autowrap, 7, "\x1b[?7h", "\x1b[?7l", false, true},
+    {GameMode::AltSendsEscape, 1036, "\x1b[?1036h", "\x1b[?1036l", true, false},
+    {GameMode::CursorVisible, 25, "\x1b[?25h", "\x1b[?25l", false, true},
 }};
 
-// The held mode's row of the table.
-constexpr const ModeBytes& held_mode(HeldMode mode) {
-  for (const ModeBytes& row : kHeldModes) {
+// The mode's row of the table.
+constexpr const ModeBytes& game_mode(GameMode mode) {
+  for (const ModeBytes& row : kGameModes) {
     if (row.mode == mode) return row;
   }
-  return kHeldModes.front();  // every HeldMode has its row
+  return kGameModes.front();  // every GameMode has its row
 }
 
 // What the program opens and closes for a while without asking first, each pair side by

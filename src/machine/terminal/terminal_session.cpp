@@ -5,8 +5,8 @@
 namespace psr {
 
 std::string TerminalSession::questions() {
-  std::string bytes = "\x1b[6n";
-  for (const ModeBytes& mode : kHeldModes) {
+  std::string bytes(kCursorQuestion);
+  for (const ModeBytes& mode : kGameModes) {
     bytes += "\x1b[?" + std::to_string(mode.number) + "$p";
   }
   bytes += "\x1b[?u";
@@ -22,8 +22,8 @@ bool TerminalSession::take(const DecodedInput& input) {
       cursor_column_ = static_cast<int>(std::min<std::uint32_t>(input.report.second, 0xFFFF));
       return true;
     case DecodedInput::Kind::ModeReport:
-      for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-        if (kHeldModes[i].number != input.report.first) continue;
+      for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+        if (kGameModes[i].number != input.report.first) continue;
         found_[i] = mode_found_from_report(input.report.second);
         return true;
       }
@@ -60,9 +60,9 @@ std::string TerminalSession::lines_pushed(int rows, int lines) {
   return bytes;
 }
 
-ModeFound TerminalSession::found(HeldMode mode) const {
-  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-    if (kHeldModes[i].mode == mode) return found_[i];
+ModeFound TerminalSession::found(GameMode mode) const {
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    if (kGameModes[i].mode == mode) return found_[i];
   }
   return ModeFound::Unknown;
 }

@@ -1,14 +1,15 @@
 #pragma once
-// TerminalSession: the questions the terminal machine asks the terminal when it takes it
+// TerminalSession: the questions the conversation asks the terminal when it is taken
 // over, and what the answers decide.
 //
-// The questions go out before anything of the terminal is changed, so that what comes
-// back describes the terminal as found: where its cursor is (the lines above it hold the
-// user's text, which goes into the scrollback, and nothing more), the state of each held
-// mode (given back as it was), whether it speaks the kitty keyboard protocol, and last the
-// primary device attributes, which every terminal answers after all the rest. Once those
-// have come no answer is outstanding; until then one may still arrive, late, and must be
-// read before the terminal is given back so that it never reaches the shell.
+// The questions go out before any of the terminal's modes is changed (raw mode only, so
+// that no answer is echoed), so that what comes back describes the terminal as found:
+// where its cursor is (the lines above it hold the user's text, which goes into the
+// scrollback, and nothing more), the state of each of the game's modes (given back as it
+// was), whether it speaks the kitty keyboard protocol, and last the primary device
+// attributes, which every terminal answers after all the rest. Once those have come no
+// answer is outstanding; until then one may still arrive, late, and must be read before
+// the terminal is given back so that it never reaches the shell.
 //
 // Pure: it writes and reads nothing; times are milliseconds of any monotonic clock, given
 // by the caller. One per take-over, on the program's thread.
@@ -38,7 +39,7 @@ class TerminalSession {
   // The most lines ever pushed into the scrollback at once.
   static constexpr int kMaxPushedLines = 1000;
 
-  // The cursor position, each held mode's state, the kitty keyboard flags, the device
+  // The cursor position, each game mode's state, the kitty keyboard flags, the device
   // attributes, in this order.
   static std::string questions();
 
@@ -46,6 +47,8 @@ class TerminalSession {
     cursor_deadline_ms_ = now_ms + kCursorAnswerMs;
     ++attributes_asked_;
   }
+  // The cursor position asked, at the start and after a resize.
+  static constexpr std::string_view kCursorQuestion = "\x1b[6n";
   // The device attributes asked once more, to know when the terminal has read everything
   // written before the question.
   static constexpr std::string_view kAttributesQuestion = "\x1b[c";
@@ -72,7 +75,7 @@ class TerminalSession {
 
   bool answers_outstanding() const { return attributes_answered_ < attributes_asked_; }
 
-  ModeFound found(HeldMode mode) const;
+  ModeFound found(GameMode mode) const;
 
  private:
   std::int64_t cursor_deadline_ms_ = 0;
@@ -80,7 +83,7 @@ class TerminalSession {
   int cursor_column_ = 0;
   int attributes_asked_ = 0;
   int attributes_answered_ = 0;
-  std::array<ModeFound, kHeldModes.size()> found_{};
+  std::array<ModeFound, kGameModes.size()> found_{};
 };
 
 }  // namespace psr

@@ -25,10 +25,6 @@ CellLook look_of(const VideoMemory& video, text_mode::BlinkPhase phase, int row,
               video.cursor_column == column};
 }
 
-std::size_t cell_index(int row, int column) {
-  return static_cast<std::size_t>(row * VideoMemory::kColumns + column);
-}
-
 void draw_cell(const CellLook& look, const TextModeFont::Glyph& glyph, std::uint32_t* origin) {
   const std::uint8_t attribute = look.cell.attribute;
   const std::uint32_t background = pc_color_rgb(background_of(attribute));
@@ -58,14 +54,15 @@ std::uint32_t pc_color_rgb(int color) {
 
 void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode::BlinkPhase phase,
                    PixelFrame& frame) {
-  render_cells(video, font, phase, CellSet{}.set(), frame);
+  render_cells(video, font, phase, CellSet::all(), frame);
 }
 
 void render_cells(const VideoMemory& video, const TextModeFont& font, text_mode::BlinkPhase phase,
                   const CellSet& cells, PixelFrame& frame) {
   for (int row = 0; row < VideoMemory::kRows; ++row) {
+    if (cells.row_none(row)) continue;
     for (int column = 0; column < VideoMemory::kColumns; ++column) {
-      if (!cells[cell_index(row, column)]) continue;
+      if (!cells.has(row, column)) continue;
       std::uint32_t* origin =
           frame.pixels.data() +
           static_cast<std::size_t>(row * PixelFrame::kCellHeight * PixelFrame::kWidth +
@@ -82,9 +79,13 @@ CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_ph
   // blink where the cell blinks; where the cursor was or is, the looks are compared whole.
   const bool text_blink_turned = before_phase.text_shown != after_phase.text_shown;
   CellSet changed;
-  for (std::size_t i = 0; i < before.cells.size(); ++i) {
-    const ScreenCell& was = before.cells[i];
-    if (was != after.cells[i] || (text_blink_turned && blinks(was.attribute))) changed.set(i);
+  for (int row = 0; row < VideoMemory::kRows; ++row) {
+    for (int column = 0; column < VideoMemory::kColumns; ++column) {
+      const ScreenCell& was = before.at(row, column);
+      if (was != after.at(row, column) || (text_blink_turned && blinks(was.attribute))) {
+        changed.put(row, column);
+      }
+    }
   }
   for (const VideoMemory* video : {&before, &after}) {
     const int row = video->cursor_row;
@@ -92,8 +93,9 @@ CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_ph
     if (row < 0 || row >= VideoMemory::kRows || column < 0 || column >= VideoMemory::kColumns) {
       continue;
     }
-    changed[cell_index(row, column)] =
-        look_of(before, before_phase, row, column) != look_of(after, after_phase, row, column);
+    changed.put(
+        row, column,
+        look_of(before, before_phase, row, column) != look_of(after, after_phase, row, column));
   }
   return changed;
 }
@@ -101,10 +103,11 @@ CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_ph
 std::vector<PictureRect> cell_areas(const CellSet& cells) {
   std::vector<PictureRect> areas;
   for (int row = 0; row < VideoMemory::kRows; ++row) {
+    if (cells.row_none(row)) continue;
     int first = VideoMemory::kColumns;
     int last = -1;
     for (int column = 0; column < VideoMemory::kColumns; ++column) {
-      if (!cells[cell_index(row, column)]) continue;
+      if (!cells.has(row, column)) continue;
       first = std::min(first, column);
       last = column;
     }

@@ -16,6 +16,7 @@
 // blink is one cell, the text's blink the blinking cells.
 //
 // Pure: cells, font and blink phase in, pixels out (0x00RRGGBB, row after row). Any thread.
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -45,8 +46,35 @@ inline constexpr int kCursorLastScanLine = 14;
 // The adapter's shade of PC colour `color` (0-15) as 0x00RRGGBB.
 std::uint32_t pc_color_rgb(int color);
 
-// One bit a cell, row * 80 + column.
-using CellSet = std::bitset<VideoMemory::kColumns * VideoMemory::kRows>;
+// Some of the screen's cells, kept row by row so that a row with none of them is passed
+// over at once. Positions 0-based.
+class CellSet {
+ public:
+  static CellSet all() {
+    CellSet cells;
+    for (Row& row : cells.rows_) row.set();
+    return cells;
+  }
+  bool has(int row, int column) const { return row_at(row)[static_cast<std::size_t>(column)]; }
+  void put(int row, int column, bool in = true) {
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = in;
+  }
+  bool row_none(int row) const { return row_at(row).none(); }
+  bool any() const {
+    for (const Row& row : rows_) {
+      if (row.any()) return true;
+    }
+    return false;
+  }
+  bool none() const { return !any(); }
+  friend bool operator==(const CellSet&, const CellSet&) = default;
+
+ private:
+  using Row = std::bitset<VideoMemory::kColumns>;
+  const Row& row_at(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+
+  std::array<Row, VideoMemory::kRows> rows_{};
+};
 
 // Draws the whole picture into `frame`.
 void render_pixels(const VideoMemory& video, const TextModeFont& font, text_mode::BlinkPhase phase,

@@ -1,6 +1,8 @@
 #include "machine/text_mode/psf_font.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "machine/utf8.hpp"
 
@@ -32,8 +34,8 @@ std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
          std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }
 
-PsfParse failure(std::string why) {
-  return {std::nullopt, std::move(why)};
+Result<PsfFont> failure(std::string why) {
+  return Result<PsfFont>::failure(std::move(why));
 }
 
 // The first name a glyph is given wins: a later glyph claiming the same code point is an
@@ -87,7 +89,7 @@ std::optional<std::string> take_bitmaps(std::span<const std::uint8_t> bytes,
   return std::nullopt;
 }
 
-PsfParse parse_psf1(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parse_psf1(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kPsf1HeaderBytes) return failure("the file ends inside its header");
   const std::uint8_t mode = bytes[2];
   PsfFont font;
@@ -99,10 +101,10 @@ PsfParse parse_psf1(std::span<const std::uint8_t> bytes) {
   if (auto error = take_bitmaps(bytes, kPsf1HeaderBytes, font)) return failure(*error);
   if ((mode & (kPsf1HasTable | kPsf1HasSequences)) == 0) return failure("it has no Unicode table");
   read_psf1_table(bytes.subspan(kPsf1HeaderBytes + font.bitmaps.size()), font);
-  return {std::move(font), {}};
+  return font;
 }
 
-PsfParse parse_psf2(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parse_psf2(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kPsf2HeaderBytes) return failure("the file ends inside its header");
   const std::uint32_t header_bytes = le32(bytes, 8);
   const std::uint32_t flags = le32(bytes, 12);
@@ -123,12 +125,12 @@ PsfParse parse_psf2(std::span<const std::uint8_t> bytes) {
   if (auto error = take_bitmaps(bytes, header_bytes, font)) return failure(*error);
   if ((flags & kPsf2HasTable) == 0) return failure("it has no Unicode table");
   read_psf2_table(bytes.subspan(header_bytes + font.bitmaps.size()), font);
-  return {std::move(font), {}};
+  return font;
 }
 
 }  // namespace
 
-PsfParse parse_psf(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parse_psf(std::span<const std::uint8_t> bytes) {
   if (starts_with(bytes, kPsf1Magic)) return parse_psf1(bytes);
   if (starts_with(bytes, kPsf2Magic)) return parse_psf2(bytes);
   return failure("it is not a PSF console font");

@@ -13,11 +13,11 @@
 //
 // Pure; any thread.
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace psr {
 
@@ -36,11 +36,6 @@ struct PsfFont {
   std::size_t row_bytes() const { return (static_cast<std::size_t>(width) + 7) / 8; }
 };
 
-struct PsfParse {
-  std::optional<PsfFont> font;
-  std::string error;  // why not, when there is no font
-};
-
-PsfParse parse_psf(std::span<const std::uint8_t> bytes);
+Result<PsfFont> parse_psf(std::span<const std::uint8_t> bytes);
 
 }  // namespace psr

@@ -1,5 +1,8 @@
 #include "machine/text_mode/text_mode_font.hpp"
 
+#include <optional>
+#include <string>
+
 #include "machine/pc/cp437.hpp"
 
 namespace psr {
@@ -34,10 +37,10 @@ char32_t code_point_of(std::uint8_t byte) {
 
 }  // namespace
 
-TextModeFontBuild text_mode_font(const PsfFont& font) {
+Result<TextModeFont> text_mode_font(const PsfFont& font) {
   if (font.width != TextModeFont::kGlyphWidth || font.height != TextModeFont::kGlyphHeight) {
-    return {std::nullopt, "its glyphs are " + std::to_string(font.width) + " x " +
-                              std::to_string(font.height) + ", not 8 x 16"};
+    return Result<TextModeFont>::failure("its glyphs are " + std::to_string(font.width) + " x " +
+                                         std::to_string(font.height) + ", not 8 x 16");
   }
   const std::optional<std::size_t> replacement = find_glyph(font, kReplacementCharacter);
   const TextModeFont::Glyph stand_in = replacement ? glyph_rows(font, *replacement) : kHollowBox;
@@ -54,7 +57,7 @@ TextModeFontBuild text_mode_font(const PsfFont& font) {
       result.missing.push_back(code);
     }
   }
-  return {std::move(result), {}};
+  return result;
 }
 
 }  // namespace psr

@@ -9,10 +9,9 @@
 // Pure; any thread.
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "machine/text_mode/psf_font.hpp"
 
 namespace psr {
@@ -26,12 +25,7 @@ struct TextModeFont {
   std::vector<std::uint8_t> missing;  // code page bytes drawn with the stand-in
 };
 
-struct TextModeFontBuild {
-  std::optional<TextModeFont> font;
-  std::string error;  // why the font cannot serve, when there is none
-};
-
 // Refuses a font whose glyphs are not 8 x 16.
-TextModeFontBuild text_mode_font(const PsfFont& font);
+Result<TextModeFont> text_mode_font(const PsfFont& font);
 
 }  // namespace psr

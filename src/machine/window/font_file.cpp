@@ -20,8 +20,10 @@ constexpr const char* kFarTooLarge = "it is far too large for a console font";
 // zlib's window bits for a gzip stream only (15, plus 16 for its header and trailer).
 constexpr int kGzipWindowBits = 15 + 16;
 
-FontFileRead failure(std::string why) {
-  return {std::nullopt, std::move(why)};
+using FontBytes = Result<std::vector<std::uint8_t>>;
+
+FontBytes failure(std::string why) {
+  return FontBytes::failure(std::move(why));
 }
 
 class Descriptor {
@@ -44,7 +46,7 @@ bool starts_gzip(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 // The file's bytes, at most kMostFontBytes of them; an error when it holds more.
-FontFileRead read_bounded(int fd) {
+FontBytes read_bounded(int fd) {
   std::vector<std::uint8_t> bytes;
   for (;;) {
     const std::size_t had = bytes.size();
@@ -56,14 +58,14 @@ FontFileRead read_bounded(int fd) {
     }
     if (count < 0) return failure(std::strerror(errno));
     bytes.resize(had + static_cast<std::size_t>(count));
-    if (count == 0) return {std::move(bytes), {}};
+    if (count == 0) return bytes;
     if (bytes.size() > kMostFontBytes) return failure(kFarTooLarge);
   }
 }
 
 // The uncompressed bytes of every gzip member in `compressed`, one after another; what
 // follows the last member and is not another is ignored, as gzip itself does.
-FontFileRead gunzip(const std::vector<std::uint8_t>& compressed) {
+FontBytes gunzip(const std::vector<std::uint8_t>& compressed) {
   z_stream stream{};
   if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return failure("no memory to uncompress it");
   stream.next_in = const_cast<Bytef*>(compressed.data());
@@ -99,12 +101,12 @@ FontFileRead gunzip(const std::vector<std::uint8_t>& compressed) {
   }
   inflateEnd(&stream);
   if (!error.empty()) return failure(error);
-  return {std::move(bytes), {}};
+  return bytes;
 }
 
 }  // namespace
 
-FontFileRead read_font_file(const std::string& path) {
+Result<std::vector<std::uint8_t>> read_font_file(const std::string& path) {
   // Opened without waiting: a FIFO without a writer (or a device) would hold the open
   // up for ever. Only a regular file is read, and no more of it than a font can be.
   const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -114,9 +116,9 @@ FontFileRead read_font_file(const std::string& path) {
   if (S_ISDIR(status.st_mode)) return failure(std::strerror(EISDIR));
   if (!S_ISREG(status.st_mode)) return failure("it is not a regular file");
   if (static_cast<std::uintmax_t>(status.st_size) > kMostFontBytes) return failure(kFarTooLarge);
-  FontFileRead read = read_bounded(file.get());
-  if (!read.bytes || !starts_gzip(*read.bytes, 0)) return read;
-  return gunzip(*read.bytes);
+  FontBytes read = read_bounded(file.get());
+  if (!read || !starts_gzip(*read, 0)) return read;
+  return gunzip(*read);
 }
 
 }  // namespace psr

@@ -21,27 +21,21 @@ TextModeFontLoad load_text_mode_font(const std::optional<std::string>& named_pat
   } else {
     paths.assign(kDefaultFontPaths.begin(), kDefaultFontPaths.end());
   }
-  TextModeFontLoad load;
+  TextModeFontLoad load{Result<TextModeFont>::failure("no font to try"), {}};
   for (const std::string& path : paths) {
     load.path = path;
-    FontFileRead file = read_font_file(path);
-    if (!file.bytes) {
-      load.error = file.error;
+    const Result<std::vector<std::uint8_t>> file = read_font_file(path);
+    if (!file) {
+      load.font = Result<TextModeFont>::failure(file.error());
       continue;
     }
-    PsfParse parsed = parse_psf(*file.bytes);
-    if (!parsed.font) {
-      load.error = parsed.error;
+    const Result<PsfFont> parsed = parse_psf(*file);
+    if (!parsed) {
+      load.font = Result<TextModeFont>::failure(parsed.error());
       continue;
     }
-    TextModeFontBuild built = text_mode_font(*parsed.font);
-    if (!built.font) {
-      load.error = built.error;
-      continue;
-    }
-    load.font = std::move(built.font);
-    load.error.clear();
-    return load;
+    load.font = text_mode_font(*parsed);
+    if (load.font) return load;
   }
   return load;
 }

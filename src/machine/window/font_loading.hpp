@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.hpp"
 #include "machine/text_mode/text_mode_font.hpp"
 
 namespace psr {
@@ -15,9 +16,8 @@ namespace psr {
 extern const std::array<const char*, 4> kDefaultFontPaths;
 
 struct TextModeFontLoad {
-  std::optional<TextModeFont> font;
-  std::string path;   // the file used, or the last one tried
-  std::string error;  // why no font could be read, when there is none
+  Result<TextModeFont> font;  // or why no font could be read
+  std::string path;           // the file used, or the last one tried
 };
 
 // Reads the named font, or the first of the default ones that serves.

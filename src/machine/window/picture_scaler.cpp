@@ -1,7 +1,6 @@
 #include "machine/window/picture_scaler.hpp"
 
 #include <cstddef>
-#include <vector>
 
 namespace psr {
 namespace {
@@ -40,19 +39,28 @@ void scale_into_window(const PixelFrame& frame, PictureRect picture_area, Pictur
                        std::uint32_t* window, int pitch_pixels) {
   const PictureRect area = window_area(picture_area, fit);
   if (area.width == 0) return;
-  // The picture's column for each window column of the area, worked out once.
-  std::vector<int> columns(static_cast<std::size_t>(area.width));
-  for (int x = 0; x < area.width; ++x) {
-    columns[static_cast<std::size_t>(x)] =
-        picture_pixel(area.x - fit.x + x, fit.width, PixelFrame::kWidth);
-  }
+  const int first_x = area.x - fit.x;
+  // Along a row the picture's column is stepped, its remainder carried, rather than divided
+  // out for every pixel: the numerator of picture_pixel() grows by 2 * 720 a pixel.
+  const std::int64_t denominator = 2 * static_cast<std::int64_t>(fit.width);
+  const std::int64_t first_numerator =
+      (2 * static_cast<std::int64_t>(first_x) + 1) * PixelFrame::kWidth - 1;
   for (int y = 0; y < area.height; ++y) {
     const int picture_row = picture_pixel(area.y - fit.y + y, fit.height, PixelFrame::kHeight);
     const std::uint32_t* source =
         frame.pixels.data() + static_cast<std::size_t>(picture_row * PixelFrame::kWidth);
     std::uint32_t* target =
         window + static_cast<std::ptrdiff_t>(area.y + y) * pitch_pixels + area.x;
-    for (int x = 0; x < area.width; ++x) target[x] = source[columns[static_cast<std::size_t>(x)]];
+    std::int64_t column = first_numerator / denominator;
+    std::int64_t remainder = first_numerator % denominator;
+    for (int x = 0; x < area.width; ++x) {
+      target[x] = source[column];
+      remainder += 2 * PixelFrame::kWidth;
+      while (remainder >= denominator) {
+        remainder -= denominator;
+        ++column;
+      }
+    }
   }
 }
 

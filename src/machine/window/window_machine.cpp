@@ -14,6 +14,7 @@
 
 #include "machine/audio/sdl_settings.hpp"
 #include "machine/posix/host_clock.hpp"
+#include "machine/posix/host_trace.hpp"
 #include "machine/posix/signals.hpp"
 #include "machine/sdl/sdl_library.hpp"
 #include "machine/window/frame_file.hpp"
@@ -122,14 +123,13 @@ WindowMachine::~WindowMachine() {
   close_window();
 }
 
-bool WindowMachine::open(std::string& error) {
+Result<> WindowMachine::open() {
   if (!display_named()) {
-    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
+    return Result<>::failure(
+        "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   if (SdlLibrary::load() == nullptr) {
-    error = "no window without SDL2: " + std::string(SdlLibrary::failure());
-    return false;
+    return Result<>::failure("no window without SDL2: " + std::string(SdlLibrary::failure()));
   }
   apply_sdl_settings();
   sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -149,8 +149,7 @@ bool WindowMachine::open(std::string& error) {
   }
   sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = "no display to open a window on: " + displays + " cannot be opened";
-    return false;
+    return Result<>::failure("no display to open a window on: " + displays + " cannot be opened");
   }
   if (std::strcmp(sdl().GetCurrentVideoDriver(), "x11") == 0) DisplayHandlers::install(this);
   // The audio output's thread would post these (a device found, a device lost); where
@@ -167,9 +166,9 @@ bool WindowMachine::open(std::string& error) {
                                                   PixelFrame::kHeight, 32, PixelFrame::kWidth * 4,
                                                   SDL_PIXELFORMAT_RGB888);
   if (window_ == nullptr || picture_ == nullptr) {
-    error = std::string("the window cannot be made: ") + sdl().GetError();
+    const std::string why = std::string("the window cannot be made: ") + sdl().GetError();
     close_window();
-    return false;
+    return Result<>::failure(why);
   }
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
@@ -177,7 +176,7 @@ bool WindowMachine::open(std::string& error) {
     x_display_ = system.info.x11.display;
     display_fd_ = ConnectionNumber(x_display_);
   }
-  return true;
+  return Done{};
 }
 
 bool WindowMachine::window_lost() {
@@ -243,7 +242,7 @@ void WindowMachine::present() {
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
   const CellSet changed =
-      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet{}.set();
+      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet::all();
   shown_video_ = shown;
   shown_phase_ = phase;
   if (changed.any()) {
@@ -255,7 +254,10 @@ void WindowMachine::present() {
 
 void WindowMachine::show_in_window(const CellSet& changed) {
   SDL_Surface* screen = sdl().GetWindowSurface(window_);
-  if (screen == nullptr) return;
+  if (screen == nullptr) {
+    posix::trace(now(), "the window's surface", sdl().GetError());
+    return;
+  }
   const PictureRect fit = fit_picture(screen->w, screen->h, options_.shape);
   const PictureRect whole{0, 0, PixelFrame::kWidth, PixelFrame::kHeight};
   // Scaled straight into the window's own pixels where they are of the picture's kind (as
@@ -272,9 +274,13 @@ void WindowMachine::show_in_window(const CellSet& changed) {
       scale_into_window(frame_, whole, fit, pixels, pitch_pixels);
     } else {
       SDL_Rect destination{fit.x, fit.y, fit.width, fit.height};
-      sdl().BlitScaled(picture_, nullptr, screen, &destination);
+      if (sdl().BlitScaled(picture_, nullptr, screen, &destination) != 0) {
+        posix::trace(now(), "scaling the picture into the window", sdl().GetError());
+      }
     }
-    sdl().UpdateWindowSurface(window_);
+    if (sdl().UpdateWindowSurface(window_) != 0) {
+      posix::trace(now(), "showing the window's picture", sdl().GetError());
+    }
     drawn_screen_ = screen;
     drawn_width_ = screen->w;
     drawn_height_ = screen->h;
@@ -282,19 +288,23 @@ void WindowMachine::show_in_window(const CellSet& changed) {
     window_exposed_ = false;
     return;
   }
-  std::vector<SDL_Rect> sent;
+  sent_areas_.clear();
   for (const PictureRect& area : cell_areas(changed)) {
     scale_into_window(frame_, area, fit, pixels, pitch_pixels);
     const PictureRect in_window = window_area(area, fit);
-    if (in_window.width > 0)
-      sent.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+    if (in_window.width > 0) {
+      sent_areas_.push_back({in_window.x, in_window.y, in_window.width, in_window.height});
+    }
   }
+  int sent = 0;
   if (window_exposed_) {
-    sdl().UpdateWindowSurface(window_);
+    sent = sdl().UpdateWindowSurface(window_);
     window_exposed_ = false;
-  } else if (!sent.empty()) {
-    sdl().UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  } else if (!sent_areas_.empty()) {
+    sent = sdl().UpdateWindowSurfaceRects(window_, sent_areas_.data(),
+                                          static_cast<int>(sent_areas_.size()));
   }
+  if (sent != 0) posix::trace(now(), "showing the window's picture", sdl().GetError());
 }
 
 void WindowMachine::sleep_for_input(Cycles wake_at) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "machine/desktop/desktop_host.hpp"
 #include "machine/host/host_machine.hpp"
 #include "machine/text_mode/picture_fit.hpp"
@@ -30,6 +31,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 struct _XDisplay;  // Xlib's Display
 
@@ -54,9 +56,9 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   WindowMachine(const WindowMachine&) = delete;
   WindowMachine& operator=(const WindowMachine&) = delete;
 
-  // Connects to the display and makes the window, not shown yet; false with the reason
-  // when there is no display to be had.
-  bool open(std::string& error);
+  // Connects to the display and makes the window, not shown yet; or says why there is no
+  // display to be had.
+  Result<> open();
 
   void take_over() override;
   void give_back() override;
@@ -110,8 +112,9 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   SDL_Surface* drawn_screen_ = nullptr;
   int drawn_width_ = 0;
   int drawn_height_ = 0;
-  bool window_resized_ = true;   // shown, resized or toggled: black it and scale it all
-  bool window_exposed_ = false;  // uncovered: send all it holds again
+  bool window_resized_ = true;        // shown, resized or toggled: black it and scale it all
+  bool window_exposed_ = false;       // uncovered: send all it holds again
+  std::vector<SDL_Rect> sent_areas_;  // kept, so that a blink allocates nothing
   bool held_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
   std::unique_ptr<WindowKeys> keys_;

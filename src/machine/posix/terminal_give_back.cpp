@@ -1,4 +1,4 @@
-#include "machine/posix/terminal_restore.hpp"
+#include "machine/posix/terminal_give_back.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,15 +32,15 @@ constexpr std::int64_t kGiveBackWriteLimitMs = 500;
 // give-back to finish.
 constexpr int kConcurrentGiveBackWaitMs = 2 * kGiveBackWriteLimitMs;
 
-enum HoldState : int { kFree, kTaking, kHeld, kGivingBack };
+enum TakeState : int { kFree, kTaking, kTaken, kGivingBack };
 std::atomic<int> g_state{kFree};
-// The thread between begin_terminal_take() and arm_terminal_restore().
+// The thread between begin_terminal_take() and arm_terminal_give_back().
 std::atomic<pid_t> g_taking_thread{0};
 std::atomic<int> g_output_fd{-1};
 std::atomic<int> g_saved_stderr_fd{-1};
 std::atomic<bool> g_kitty_pushed{false};
 std::atomic<const OpenClose*> g_through_multiplexer{nullptr};
-std::array<std::atomic<ModeFound>, kHeldModes.size()> g_modes_found{};
+std::array<std::atomic<ModeFound>, kGameModes.size()> g_modes_found{};
 // Row in the high half, column in the low half, so that a handler never sees a torn pair.
 std::atomic<std::uint32_t> g_cursor{(1U << 16) | 1U};
 
@@ -150,37 +150,37 @@ void begin_terminal_take() noexcept {
   g_state.compare_exchange_strong(found, kTaking);
 }
 
-void arm_terminal_restore(int output_fd, int saved_stderr_fd) noexcept {
+void arm_terminal_give_back(int output_fd, int saved_stderr_fd) noexcept {
   g_output_fd.store(output_fd);
   g_saved_stderr_fd.store(saved_stderr_fd);
   g_kitty_pushed.store(false);
   g_through_multiplexer.store(nullptr);
-  g_state.store(kHeld);
+  g_state.store(kTaken);
 }
 
-void set_restore_kitty_pushed(bool pushed) noexcept {
+void set_give_back_kitty_pushed(bool pushed) noexcept {
   g_kitty_pushed.store(pushed);
 }
 
-void set_restore_through_multiplexer(const OpenClose* asked) noexcept {
+void set_give_back_through_multiplexer(const OpenClose* asked) noexcept {
   g_through_multiplexer.store(asked);
 }
 
-void set_restore_mode(HeldMode mode, ModeFound found) noexcept {
-  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-    if (kHeldModes[i].mode == mode) g_modes_found[i].store(found);
+void set_give_back_mode(GameMode mode, ModeFound found) noexcept {
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    if (kGameModes[i].mode == mode) g_modes_found[i].store(found);
   }
 }
 
-void set_restore_cursor(int row, int column) noexcept {
+void set_give_back_cursor(int row, int column) noexcept {
   const auto clamp = [](int value) {
     return static_cast<std::uint32_t>(value < 1 ? 1 : value > 0xFFFF ? 0xFFFF : value);
   };
   g_cursor.store((clamp(row) << 16) | clamp(column));
 }
 
-bool terminal_held() noexcept {
-  return g_state.load() == kHeld;
+bool terminal_taken() noexcept {
+  return g_state.load() == kTaken;
 }
 
 int point_stderr_away() noexcept {
@@ -197,15 +197,15 @@ int point_stderr_away() noexcept {
   return saved;
 }
 
-bool restore_terminal() noexcept {
+bool give_back_terminal() noexcept {
   const int saved_errno = errno;
   // No signal may cut the give-back short: one that ends the process would find nothing
-  // held and end it with the terminal half given back.
+  // taken and end it with the terminal half given back.
   sigset_t all{};
   sigfillset(&all);
   sigset_t previous_mask{};
   pthread_sigmask(SIG_BLOCK, &all, &previous_mask);
-  // Another thread taking the terminal is about to hold it: given back once it is armed.
+  // Another thread taking the terminal is about to have it: given back once it is armed.
   // Another thread giving it back: the caller may end the process once it is done.
   int found = wait_for_other_threads();
   if (found == kTaking && g_state.compare_exchange_strong(found, kGivingBack)) {
@@ -217,7 +217,7 @@ bool restore_terminal() noexcept {
     errno = saved_errno;
     return true;
   }
-  if (found != kHeld || !g_state.compare_exchange_strong(found, kGivingBack)) {
+  if (found != kTaken || !g_state.compare_exchange_strong(found, kGivingBack)) {
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     errno = saved_errno;
     return false;
@@ -239,8 +239,8 @@ bool restore_terminal() noexcept {
   bytes[size++] = ';';
   size += put_decimal(bytes + size, cursor & 0xFFFF);
   bytes[size++] = 'H';
-  for (std::size_t i = 0; i < kHeldModes.size(); ++i) {
-    const ModeBytes& mode = kHeldModes[i];
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    const ModeBytes& mode = kGameModes[i];
     switch (g_modes_found[i].load()) {
       case ModeFound::Unknown:
         size += put(bytes + size, mode.default_set ? mode.set : mode.reset);
