@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game needs, when any is missing; with
 # --package also those that build its Debian package; with --tests also those of the
-# tests, benchmarks, fuzz targets and the package's checks.
+# tests, benchmarks, fuzz targets and the package's checks; with --web those that build the
+# game for a web browser and serve it.
 set -euo pipefail
 
 packages=(
@@ -34,6 +35,7 @@ case "${1:-}" in
       emscripten   # the browser build: WebAssembly
       chromium     # the page's end-to-end tests, headless
       nodejs       # emscripten's optimiser, the tests under node and the browser's driver
+      python3      # serves the page's folder on this computer
     )
     # npm fetches the browser's driver for the tests; a Node.js from elsewhere brings its own
     # npm, which Debian's package would conflict with.
