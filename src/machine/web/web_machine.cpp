@@ -44,15 +44,15 @@ void PageSound::run_ends() {
 WebMachine::WebMachine(TextModeFont font) : HostMachine(clock_, speaker_), font_(std::move(font)) {}
 
 void WebMachine::take_over() {
-  if (held_) return;
-  held_ = true;
+  if (taken_) return;
+  taken_ = true;
   given_back_ = false;
   fit_canvas();
 }
 
 void WebMachine::give_back() {
-  if (!held_) return;
-  held_ = false;
+  if (!taken_) return;
+  taken_ = false;
   given_back_ = true;
   speaker_.tell();
   present();
@@ -65,7 +65,7 @@ void WebMachine::fit_canvas() {
 }
 
 void WebMachine::present() {
-  if (!held_ && !given_back_) return;
+  if (!taken_ && !given_back_) return;
   VideoMemory shown = video();
   shown.cursor_visible = given_back_ || shown.cursor_visible;
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());

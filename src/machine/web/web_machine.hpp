@@ -80,7 +80,7 @@ class WebMachine final : private PageHost, public HostMachine {
   CanvasPicture picture_;
   std::optional<VideoMemory> shown_video_;
   text_mode::BlinkPhase shown_phase_{};
-  bool held_ = false;
+  bool taken_ = false;
   bool given_back_ = false;
   KeyPlaces keys_;
   std::vector<KeyEvent> key_events_;

@@ -214,8 +214,8 @@ void WindowMachine::close_window() {
 }
 
 void WindowMachine::take_over() {
-  if (held_ || window_ == nullptr) return;
-  held_ = true;
+  if (taken_ || window_ == nullptr) return;
+  taken_ = true;
   given_back_ = false;
   sdl().ShowWindow(window_);
   sdl().RaiseWindow(window_);
@@ -225,8 +225,8 @@ void WindowMachine::take_over() {
 }
 
 void WindowMachine::give_back() {
-  if (!held_) return;
-  held_ = false;
+  if (!taken_) return;
+  taken_ = false;
   given_back_ = true;
   speaker_.stop();
 }
@@ -236,7 +236,7 @@ bool WindowMachine::cursor_shown_now() const {
 }
 
 void WindowMachine::present() {
-  if (window_ == nullptr || (!held_ && !given_back_)) return;
+  if (window_ == nullptr || (!taken_ && !given_back_)) return;
   VideoMemory shown = video();
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();

@@ -115,7 +115,7 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   bool window_resized_ = true;        // shown, resized or toggled: black it and scale it all
   bool window_exposed_ = false;       // uncovered: send all it holds again
   std::vector<SDL_Rect> sent_areas_;  // kept, so that a blink allocates nothing
-  bool held_ = false;
+  bool taken_ = false;
   bool given_back_ = false;  // the program has ended: its cursor is shown
   std::unique_ptr<WindowKeys> keys_;
 };
