@@ -212,7 +212,7 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
   quit(game);
 }
 
-// The stream is corked a few seconds after a tune: the tune after a long quiet spell is
+// The stream is corked half a minute after a tune: the tune after a longer quiet spell is
 // heard all the same, and soon after its key.
 TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
   PtySession game(game_options());
@@ -220,7 +220,8 @@ TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
   const MonitorRecording recording(*server_);
   ASSERT_TRUE(recording.started());
   to_the_menu(game);
-  game.read_for(5s);
+  game.read_for(31s);
+  EXPECT_EQ(server_->corked_streams(), 1) << "the game's stream after the quiet spell";
   const Turn turn = play_turn(game, 's');
   ASSERT_TRUE(turn.menu_back);
   EXPECT_GE(notes_between(recording, turn.key).size(), 3U)
@@ -287,12 +288,9 @@ TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeave
   ASSERT_TRUE(server_->restart()) << server_->error();
   recording.emplace(*server_);
   ASSERT_TRUE(recording->started());
-  // A connection the game began while the server was still coming up waits out the stall
-  // bound before it is made again: the next tune is the one played once the game is back.
-  for (int look = 0; look < 100 && server_->playback_streams() != streams_before; ++look) {
-    game.read_for(100ms);
-  }
 
+  // At once: the game may be backing off, or its connection may have been begun while the
+  // server was still coming up and go unanswered; the tune has it made again.
   const Turn next = play_turn(game, 's');
   ASSERT_TRUE(next.menu_back);
   EXPECT_GE(notes_between(*recording, next.key).size(), 3U)

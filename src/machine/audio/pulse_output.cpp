@@ -41,7 +41,7 @@ class PulseSession {
   void drop(std::int64_t now_ns);
   void open_stream();
   void serve(std::int64_t now_ns);
-  // A run told while the connection is down asks for it at once, once per run.
+  // A run told while the connection is not ready asks for it at once, once per run.
   void ask_for_a_new_run(std::int64_t now_ns);
   void write(const AheadWriter::Piece& piece, pa_seek_mode_t from);
   void cork(bool corked);
@@ -96,7 +96,11 @@ PulseEnd PulseSession::run() {
       drop(now_ns);
       if (first) return PulseEnd::NoServer;
     }
-    if (link_.state() == ServerLink::State::Down) ask_for_a_new_run(now_ns);
+    if (link_.state() != ServerLink::State::Ready) ask_for_a_new_run(now_ns);
+    if (link_.slow_to_connect(now_ns)) {
+      link_.connect_again(now_ns);
+      drop(now_ns);
+    }
     if (link_.should_connect(now_ns)) connect(now_ns);
     if (link_.state() == ServerLink::State::Ready) serve(now_ns);
 
@@ -176,12 +180,14 @@ void PulseSession::open_stream() {
     return;
   }
   pa_.stream_set_state_callback(stream_, &on_stream_state, this);
-  // The server starts playing what is written at once (no prebuffering): a tune is written
-  // whole or far ahead, and a short one must not wait for more.
+  // A stream that runs empty stops there, and the server starts it again at the first
+  // sample written (the least prebuffering there is): between tunes it then neither reads
+  // on in silence nor asks for more, so the game sleeps while the stream stays ready for
+  // the next tune.
   pa_buffer_attr attributes{};
   attributes.maxlength = bytes_of_ms(kMostHeldMs);
   attributes.tlength = bytes_of_ms(kServerTargetMs);
-  attributes.prebuf = 0;
+  attributes.prebuf = sizeof(float);
   attributes.minreq = bytes_of_ms(kServerRequestMs);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags =
@@ -198,8 +204,8 @@ void PulseSession::on_stream_state(pa_stream* stream, void* self) {
       const std::int64_t now_ns = session.shared_.clock.ns();
       session.ever_ready_ = true;
       session.link_.connected(now_ns);
-      // Running dry from the start, as after a tune, so that the first tune is as prompt as
-      // the others when it comes soon.
+      // Empty and not corked from the start, as after a tune, so that the first tune is as
+      // prompt as the others.
       session.cork(false);
       session.runs_.opened(now_ns);
       break;
