@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace psr {
 namespace {
@@ -59,37 +58,13 @@ TEST(StreamRuns, ATuneStartsWhereTheServerReadsAndACorkedStreamIsUncorked) {
     EXPECT_TRUE(steps.piece_where_the_server_reads) << row.name;
     EXPECT_EQ(steps.uncork, row.corked) << row.name;
     EXPECT_EQ(steps.piece->back, 0u) << row.name;
-    // Written a second ahead.
+    // Written a second ahead, the note a tone tick after sample 0.
     EXPECT_GE(steps.piece->samples.size(), kSampleRateHz) << row.name;
+    EXPECT_TRUE(std::all_of(steps.piece->samples.begin(), steps.piece->samples.begin() + 82,
+                            [](float v) { return v == 0.0f; }))
+        << row.name;
     EXPECT_TRUE(runs.playing()) << row.name;
   }
-}
-
-// A tune told a tone tick before it starts is drawn after the lead-in of silence, later by
-// the difference; one told longer before it keeps its instant, sample 0 drawn for now. (The
-// renderer's own onset comes a fixed few samples after a note's instant in both.)
-TEST(StreamRuns, ARunStartsWithItsLeadInOfSilence) {
-  const Cycles start = 10 * kCyclesPerSecond;
-  const auto lead_in = static_cast<long>(StreamRuns::kLeadIn * kSampleRateHz / kCyclesPerSecond);
-  struct Row {
-    Cycles told_before;
-    long note_at;  // the sample the note is drawn from
-  };
-  std::vector<long> onsets;
-  for (const Row row : {Row{kTick, lead_in}, Row{kCyclesPerSecond / 20, 2400}}) {
-    StreamRuns runs;
-    runs.opened(Now{start - kCyclesPerSecond}.ns());
-    const StreamRuns::Steps steps = look(runs, tune_at(start), start - row.told_before);
-    ASSERT_TRUE(steps.piece.has_value()) << row.told_before;
-    const auto& samples = steps.piece->samples;
-    const long first_sound =
-        std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }) -
-        samples.begin();
-    onsets.push_back(first_sound - row.note_at);
-  }
-  EXPECT_EQ(onsets[0], onsets[1]);
-  EXPECT_GE(onsets[0], 0);
-  EXPECT_LT(onsets[0], 48) << "within a millisecond";
 }
 
 TEST(StreamRuns, ARunIsToppedUpWhenItRunsLowEndsAfterTheOutputWentOffAndTheStreamIsCorked) {

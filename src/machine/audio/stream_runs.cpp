@@ -33,10 +33,10 @@ StreamRuns::Steps StreamRuns::look(const SpeakerTimeline& timeline, Cycles now,
       if (!corked_ && now_ns >= cork_at_ns_) steps.cork = corked_ = true;
       return steps;
     }
-    writer_.begin(std::min(*start > kLeadIn ? *start - kLeadIn : 0, now));
+    writer_.begin(std::min(*start, now));
     playing_ = true;
-    // Where the server reads, whether corked or not: a server that read on past the end of
-    // what was written would play a tune appended there late, or not at all.
+    // Where the server reads, whether corked or not: a stream that ran dry has been read
+    // past the end of what was written, and a write there would fall into the past.
     steps.piece_where_the_server_reads = true;
     steps.uncork = corked_;
     corked_ = false;

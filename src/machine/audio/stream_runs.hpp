@@ -7,8 +7,7 @@
 // - A run starts when the timeline shows the speaker on from now (or from a moment ago:
 //   a run told while the stream could not play it is played whole, late, when it began
 //   within kLateRunBound). Sample 0 of the run is drawn for now, or for the run's start
-//   when that has passed, but at least kLeadIn before the start, and the anchor never
-//   moves within the run.
+//   when that has passed, and the anchor never moves within the run.
 // - While a run plays, the stream is written ahead to kAhead, topped up once less than
 //   kTopUpBelow is left, and written over where the timeline changed (AheadWriter).
 // - A run ends kRunEndsAfter after the output went off: what is queued then is silence,
@@ -45,12 +44,6 @@ class StreamRuns {
   // PipeWire some 800), so a player who has left the game for longer lets it sleep.
   static constexpr std::int64_t kCorkAfterNs = 30'000'000'000;
   static constexpr Cycles kLateRunBound = kCyclesPerSecond * 3 / 2;
-  // The silence a run starts with at least. PulseAudio starts a stream that stopped empty
-  // by rewinding its sink, whose first samples then fall into what the sink had rendered
-  // already, up to its 10 ms lead: whoever took that part (a recording of the sink's
-  // monitor, at least) misses them. A tune's note is then never among them; it comes that
-  // much later only when it starts sooner than this after it is told.
-  static constexpr Cycles kLeadIn = kCyclesPerSecond * 12 / 1000;
 
   // What to do to the stream, in this order.
   struct Steps {
