@@ -8,9 +8,8 @@
 // costs nothing. A change told late (a later store, a reset, the end) is written over what
 // was written from its instant on (AheadWriter). Between tunes the stream is empty, so
 // nothing is held back: a new tune is written where the server reads and heard from its
-// next period, sample 0 of the run drawn for now, or for a little before the tune's first
-// note when that comes sooner. The anchor between machine time and the stream moves only
-// there, while nothing sounds. The server stops the
+// next period, sample 0 of the run drawn for now. The anchor between machine time and the
+// stream moves only there, while nothing sounds. The server stops the
 // stream where it runs empty, so that a game waiting for a key sleeps; a stream left empty
 // for half a minute is corked, so that the server and its sink may sleep too.
 //
