@@ -201,10 +201,17 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
     SCOPED_TRACE(testing::Message() << "note " << n + 1);
     EXPECT_NEAR(notes[n].frequency_hz, 1'193'180 / want[n].divisor,
                 1'193'180 / want[n].divisor * 6e-4);
+    // PulseAudio restarts the stream, which stopped where it ran empty, by rewinding its
+    // sink, and the tune's first samples then fall into what it had rendered already, up to
+    // its lead of 10 ms (6 ticks): the monitor's recording, already handed on, may miss them,
+    // though the sink plays them. There the first note is known by its end.
+    const double missed = n == 0 && GetParam() == ServerKind::PulseAudio ? 6.0 : 0.0;
     // The 1 ms windows and the edges' soft ramps blur a length by a tick or two.
-    EXPECT_NEAR(notes[n].sound_ticks, want[n].sound_ticks, 2.5);
+    EXPECT_NEAR(notes[n].sound_ticks, want[n].sound_ticks - missed / 2, 2.5 + missed / 2);
     if (want[n].period_ticks > 0) {
-      EXPECT_NEAR(notes[n].period_ticks, want[n].period_ticks, 1.0);
+      EXPECT_NEAR(notes[n].period_ticks - notes[n].sound_ticks,
+                  want[n].period_ticks - want[n].sound_ticks, 2.5);
+      EXPECT_NEAR(notes[n].period_ticks, want[n].period_ticks - missed / 2, 1.0 + missed / 2);
     }
   }
   // The first tune and a turn's tune alike.
