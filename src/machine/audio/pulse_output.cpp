@@ -66,6 +66,8 @@ class PulseSession {
 
   StreamRuns runs_;
   std::optional<Cycles> run_asked_for_;
+  bool told_ = true;  // the timeline may have changed since the stream was last looked at
+  std::optional<std::int64_t> look_at_ns_;
 };
 
 PulseSession::PulseSession(OutputShared& shared, const PulseLibrary& library)
@@ -83,7 +85,9 @@ PulseSession::~PulseSession() {
 }
 
 void PulseSession::on_wake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
-  static_cast<PulseSession*>(self)->shared_.wake.clear();
+  auto& session = *static_cast<PulseSession*>(self);
+  session.shared_.wake.clear();
+  session.told_ = true;
 }
 
 PulseEnd PulseSession::run() {
@@ -102,13 +106,18 @@ PulseEnd PulseSession::run() {
       drop(now_ns);
     }
     if (link_.should_connect(now_ns)) connect(now_ns);
-    if (link_.state() == ServerLink::State::Ready) serve(now_ns);
+    // Looked at when told something or when due, and not at each of the server's requests
+    // for more, which come at every request's worth played however far ahead it is written.
+    if (link_.state() == ServerLink::State::Ready &&
+        (told_ || (look_at_ns_ && now_ns >= *look_at_ns_))) {
+      told_ = false;
+      serve(now_ns);
+      look_at_ns_ = runs_.next_look_ns(now_ns);
+    }
 
     std::optional<std::int64_t> wake_at_ns = link_.deadline_ns();
-    if (link_.state() == ServerLink::State::Ready) {
-      if (const std::optional<std::int64_t> look_at_ns = runs_.next_look_ns(now_ns)) {
-        wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns);
-      }
+    if (link_.state() == ServerLink::State::Ready && look_at_ns_) {
+      wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns_);
     }
     now_ns = shared_.clock.ns();
     const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
@@ -203,6 +212,7 @@ void PulseSession::on_stream_state(pa_stream* stream, void* self) {
     case PA_STREAM_READY: {
       const std::int64_t now_ns = session.shared_.clock.ns();
       session.ever_ready_ = true;
+      session.told_ = true;
       session.link_.connected(now_ns);
       // Empty and not corked from the start, as after a tune, so that the first tune is as
       // prompt as the others.
