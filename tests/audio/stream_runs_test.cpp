@@ -77,12 +77,21 @@ TEST(StreamRuns, ARunIsToppedUpWhenItRunsLowEndsAfterTheOutputWentOffAndTheStrea
   const StreamRuns::Steps first = look(runs, tune, start);
   ASSERT_TRUE(first.piece.has_value());
   EXPECT_GE(first.piece->samples.size(), kSampleRateHz) << "a second ahead";
-  EXPECT_FALSE(look(runs, tune, start + kCyclesPerSecond / 2).piece.has_value())
-      << "half a second left";
-  const StreamRuns::Steps topped = look(runs, tune, start + kCyclesPerSecond * 6 / 10);
-  ASSERT_TRUE(topped.piece.has_value()) << "topped up";
-  EXPECT_GE(topped.piece->samples.size(), kSampleRateHz / 2) << "half a second at a time";
-  EXPECT_EQ(runs.next_look_ns(Now{start}.ns()), Now{start}.ns() + StreamRuns::kLookEveryNs);
+  EXPECT_FALSE(look(runs, tune, start + kCyclesPerSecond / 10).piece.has_value())
+      << "more than three quarters of a second left";
+  // Looked at on its cadence, a little late each time, the run never has less than half a
+  // second written ahead.
+  std::size_t written = first.piece->samples.size();
+  Cycles at = start;
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(runs.next_look_ns(Now{at}.ns()), Now{at}.ns() + StreamRuns::kLookEveryNs);
+    at += kCyclesPerSecond / 2 + kCyclesPerSecond / 1000;
+    const StreamRuns::Steps topped = look(runs, tune, at);
+    ASSERT_TRUE(topped.piece.has_value()) << "topped up at look " << n;
+    written += topped.piece->samples.size();
+    EXPECT_GE(written, (at - start) * kSampleRateHz / kCyclesPerSecond + kSampleRateHz / 2)
+        << "look " << n;
+  }
 
   EXPECT_FALSE(look(runs, tune, end - kTick).drop_queued);
   const StreamRuns::Steps ending = look(runs, tune, end);

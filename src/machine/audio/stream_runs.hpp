@@ -31,9 +31,9 @@ class StreamRuns {
   // How far ahead of the clock a tune is written. A thread of ordinary priority on a busy
   // machine is seldom late by more than a few hundred milliseconds; the server holds this.
   static constexpr Cycles kAhead = kCyclesPerSecond;
-  // Topped up half a second at a time: each look wakes the game and the server, and what is
-  // left then still outlasts a late thread.
-  static constexpr Cycles kTopUpBelow = kAhead / 2;
+  // Topped up at every look, half a second at a time: what is left at a look is never less
+  // than kAhead less one look's interval, which still outlasts a late thread.
+  static constexpr Cycles kTopUpBelow = kAhead * 3 / 4;
   // How often a playing run is looked at: a top-up comes at most this late.
   static constexpr std::int64_t kLookEveryNs = 500'000'000;
   static constexpr Cycles kRunEndsAfter = kCyclesPerSecond / 4;
