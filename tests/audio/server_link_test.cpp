@@ -1,5 +1,5 @@
 // The connection's rules on virtual time: connect at once, back off after failures up to a
-// minute, give up a server that stops answering.
+// minute, give up a server that stops answering, and come back at once for a tune.
 #include "machine/audio/server_link.hpp"
 
 #include <gtest/gtest.h>
@@ -63,6 +63,41 @@ TEST(ServerLink, AServerThatStopsAnsweringHasStalledAfterTwoSeconds) {
   EXPECT_TRUE(answered.may_ask(ServerLink::kAskEveryNs));
   EXPECT_FALSE(answered.stalled(10 * kSecond));
   EXPECT_EQ(answered.deadline_ns(), std::nullopt);
+}
+
+TEST(ServerLink, ATuneHasADownServerTriedAtOnceAndASlowConnectionMadeAgainOnce) {
+  ServerLink link;
+  link.connecting(0);
+  link.failed(0);
+  link.connecting(*link.deadline_ns());
+  link.failed(2 * kSecond);
+  const std::int64_t tune = 3 * kSecond;
+  ASSERT_FALSE(link.should_connect(tune)) << "backing off for 4 s";
+  link.wanted_now(tune);
+  EXPECT_TRUE(link.should_connect(tune)) << "the back-off is cut short";
+
+  // The attempt the tune began goes unanswered: it is not waited on for the stall bound.
+  link.connecting(tune);
+  link.wanted_now(tune + 1);
+  EXPECT_EQ(link.deadline_ns(), tune + ServerLink::kSlowConnectNs);
+  EXPECT_FALSE(link.slow_to_connect(tune + ServerLink::kSlowConnectNs - 1));
+  EXPECT_TRUE(link.slow_to_connect(tune + ServerLink::kSlowConnectNs));
+  const std::int64_t again = tune + ServerLink::kSlowConnectNs;
+  link.connect_again(again);
+  EXPECT_TRUE(link.should_connect(again)) << "made again at once";
+  link.connecting(again);
+  EXPECT_FALSE(link.slow_to_connect(again + ServerLink::kStallNs - 1))
+      << "once per tune: the attempt made again waits out the stall bound";
+  EXPECT_TRUE(link.stalled(again + ServerLink::kStallNs));
+  link.failed(again + ServerLink::kStallNs);
+  EXPECT_EQ(*link.deadline_ns() - (again + ServerLink::kStallNs), 8 * kSecond)
+      << "the attempt made again did not count as a failure; the stalled one did";
+
+  // Without a tune waiting, a slow connection is left to answer or stall.
+  ServerLink quiet;
+  quiet.connecting(0);
+  EXPECT_FALSE(quiet.slow_to_connect(ServerLink::kStallNs - 1));
+  EXPECT_EQ(quiet.deadline_ns(), ServerLink::kStallNs);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The stream's runs on virtual time: a tune starts where the server reads, on a stream that
-// runs dry or, uncorked, on one that has been corked; it is written ahead and topped up,
-// ends a quarter second after the output went off, and the stream is corked three seconds
-// after.
+// The stream's runs on virtual time: a tune starts where the server reads, on an empty
+// stream or, uncorked, on one that has been corked; it is written ahead and topped up, ends
+// a quarter second after the output went off, and the stream is corked half a minute after.
 #include "machine/audio/stream_runs.hpp"
 
 #include <gtest/gtest.h>
@@ -24,11 +23,12 @@ struct Now {
   }
 };
 
-SpeakerTimeline tune_at(Cycles start) {
+// A note of `ticks`, a rest of 40 and the output off.
+SpeakerTimeline tune_at(Cycles start, Cycles ticks = 300) {
   SpeakerTimeline timeline;
   timeline.add({start, 2259});
-  timeline.add({start + 300 * kTick, kSilentDivisor});
-  timeline.add({start + 340 * kTick, kSpeakerOff});
+  timeline.add({start + ticks * kTick, kSilentDivisor});
+  timeline.add({start + (ticks + 40) * kTick, kSpeakerOff});
   return timeline;
 }
 
@@ -37,14 +37,14 @@ StreamRuns::Steps look(StreamRuns& runs, const SpeakerTimeline& timeline, Cycles
 }
 
 TEST(StreamRuns, ATuneStartsWhereTheServerReadsAndACorkedStreamIsUncorked) {
-  const Cycles start = 10 * kCyclesPerSecond;
+  const Cycles start = 60 * kCyclesPerSecond;
   struct Row {
     const char* name;
     Cycles opened_before;  // how long before the tune the stream opened
     bool corked;
   };
   for (const Row row :
-       {Row{"dry", kCyclesPerSecond, false}, Row{"corked", 4 * kCyclesPerSecond, true}}) {
+       {Row{"empty", kCyclesPerSecond, false}, Row{"corked", 31 * kCyclesPerSecond, true}}) {
     StreamRuns runs;
     runs.opened(Now{start - row.opened_before}.ns());
     const SpeakerTimeline silent;
@@ -53,8 +53,8 @@ TEST(StreamRuns, ATuneStartsWhereTheServerReadsAndACorkedStreamIsUncorked) {
     EXPECT_FALSE(idle.piece.has_value()) << row.name;
     const StreamRuns::Steps steps = look(runs, tune_at(start), start - kTick);
     ASSERT_TRUE(steps.piece.has_value()) << row.name;
-    // A stream that ran dry was read past what was written: a tune appended there would
-    // fall into the past, corked since or not.
+    // Where the server reads, not after what was written: a server that read on past the
+    // end of what was written would play a tune appended there late, or not at all.
     EXPECT_TRUE(steps.piece_where_the_server_reads) << row.name;
     EXPECT_EQ(steps.uncork, row.corked) << row.name;
     EXPECT_EQ(steps.piece->back, 0u) << row.name;
@@ -69,28 +69,41 @@ TEST(StreamRuns, ATuneStartsWhereTheServerReadsAndACorkedStreamIsUncorked) {
 
 TEST(StreamRuns, ARunIsToppedUpWhenItRunsLowEndsAfterTheOutputWentOffAndTheStreamIsCorked) {
   const Cycles start = 10 * kCyclesPerSecond;
-  const SpeakerTimeline tune = tune_at(start);
-  const Cycles off = start + 340 * kTick;
+  const SpeakerTimeline tune = tune_at(start, 1500);  // 2.6 s
+  const Cycles off = start + 1540 * kTick;
+  const Cycles end = off + StreamRuns::kRunEndsAfter;
   StreamRuns runs;
   runs.opened(Now{start - kCyclesPerSecond}.ns());
-  ASSERT_TRUE(look(runs, tune, start).piece.has_value());
+  const StreamRuns::Steps first = look(runs, tune, start);
+  ASSERT_TRUE(first.piece.has_value());
+  EXPECT_GE(first.piece->samples.size(), kSampleRateHz) << "a second ahead";
   EXPECT_FALSE(look(runs, tune, start + kCyclesPerSecond / 10).piece.has_value())
       << "more than three quarters of a second left";
-  EXPECT_TRUE(look(runs, tune, start + kCyclesPerSecond / 2).piece.has_value()) << "topped up";
-  EXPECT_EQ(runs.next_look_ns(Now{start}.ns()), Now{start}.ns() + StreamRuns::kLookEveryNs);
+  // Looked at on its cadence, a little late each time, the run never has less than half a
+  // second written ahead.
+  std::size_t written = first.piece->samples.size();
+  Cycles at = start;
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(runs.next_look_ns(Now{at}.ns()), Now{at}.ns() + StreamRuns::kLookEveryNs);
+    at += kCyclesPerSecond / 2 + kCyclesPerSecond / 1000;
+    const StreamRuns::Steps topped = look(runs, tune, at);
+    ASSERT_TRUE(topped.piece.has_value()) << "topped up at look " << n;
+    written += topped.piece->samples.size();
+    EXPECT_GE(written, (at - start) * kSampleRateHz / kCyclesPerSecond + kSampleRateHz / 2)
+        << "look " << n;
+  }
 
-  EXPECT_FALSE(look(runs, tune, off + StreamRuns::kRunEndsAfter - kTick).drop_queued);
-  const StreamRuns::Steps end = look(runs, tune, off + StreamRuns::kRunEndsAfter);
-  EXPECT_TRUE(end.drop_queued);
-  EXPECT_FALSE(end.cork) << "left running, empty, for the next tune";
+  EXPECT_FALSE(look(runs, tune, end - kTick).drop_queued);
+  const StreamRuns::Steps ending = look(runs, tune, end);
+  EXPECT_TRUE(ending.drop_queued);
+  EXPECT_FALSE(ending.cork) << "left empty, uncorked, for the next tune";
   EXPECT_FALSE(runs.playing());
-  const Cycles ended = off + StreamRuns::kRunEndsAfter;
-  const std::int64_t cork_at = Now{ended}.ns() + StreamRuns::kCorkAfterNs;
-  EXPECT_EQ(runs.next_look_ns(Now{ended}.ns()), cork_at);
-  EXPECT_FALSE(runs.look(tune, ended + kTick, cork_at - 1).cork);
-  EXPECT_TRUE(runs.look(tune, ended + 2 * kTick, cork_at).cork);
+  const std::int64_t cork_at = Now{end}.ns() + StreamRuns::kCorkAfterNs;
+  EXPECT_EQ(runs.next_look_ns(Now{end}.ns()), cork_at);
+  EXPECT_FALSE(runs.look(tune, end + kTick, cork_at - 1).cork);
+  EXPECT_TRUE(runs.look(tune, end + 2 * kTick, cork_at).cork);
   EXPECT_EQ(runs.next_look_ns(cork_at), std::nullopt) << "a corked stream sleeps";
-  EXPECT_FALSE(look(runs, tune, ended + 4 * kCyclesPerSecond).piece.has_value())
+  EXPECT_FALSE(look(runs, tune, end + 40 * kCyclesPerSecond).piece.has_value())
       << "a tune played is not played again";
 }
 

@@ -210,4 +210,16 @@ std::optional<int> AudioServer::playback_streams() const {
   return count;
 }
 
+std::optional<int> AudioServer::corked_streams() const {
+  const std::optional<std::string> listing =
+      run({"pactl", "list", "sink-inputs"}, client_environment_, 5s);
+  if (!listing) return std::nullopt;
+  std::istringstream lines(*listing);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    count += line.find("Corked: yes") != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
 }  // namespace psr::e2e

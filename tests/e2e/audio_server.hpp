@@ -54,6 +54,8 @@ class AudioServer {
 
   // The playback streams it has now, or nothing when it does not answer.
   std::optional<int> playback_streams() const;
+  // Those of them that are corked.
+  std::optional<int> corked_streams() const;
 
  private:
   bool start_processes();

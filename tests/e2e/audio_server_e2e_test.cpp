@@ -201,10 +201,17 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
     SCOPED_TRACE(testing::Message() << "note " << n + 1);
     EXPECT_NEAR(notes[n].frequency_hz, 1'193'180 / want[n].divisor,
                 1'193'180 / want[n].divisor * 6e-4);
+    // PulseAudio restarts the stream, which stopped where it ran empty, by rewinding its
+    // sink, and the tune's first samples then fall into what it had rendered already, up to
+    // its lead of 10 ms (6 ticks): the monitor's recording, already handed on, may miss them,
+    // though the sink plays them. There the first note is known by its end.
+    const double missed = n == 0 && GetParam() == ServerKind::PulseAudio ? 6.0 : 0.0;
     // The 1 ms windows and the edges' soft ramps blur a length by a tick or two.
-    EXPECT_NEAR(notes[n].sound_ticks, want[n].sound_ticks, 2.5);
+    EXPECT_NEAR(notes[n].sound_ticks, want[n].sound_ticks - missed / 2, 2.5 + missed / 2);
     if (want[n].period_ticks > 0) {
-      EXPECT_NEAR(notes[n].period_ticks, want[n].period_ticks, 1.0);
+      EXPECT_NEAR(notes[n].period_ticks - notes[n].sound_ticks,
+                  want[n].period_ticks - want[n].sound_ticks, 2.5);
+      EXPECT_NEAR(notes[n].period_ticks, want[n].period_ticks - missed / 2, 1.0 + missed / 2);
     }
   }
   // The first tune and a turn's tune alike.
@@ -212,7 +219,7 @@ TEST_P(GameThroughAudioServer, TheOpeningTuneIsHeardAtItsPitchesAndSpacingSoonAf
   quit(game);
 }
 
-// The stream is corked a few seconds after a tune: the tune after a long quiet spell is
+// The stream is corked half a minute after a tune: the tune after a longer quiet spell is
 // heard all the same, and soon after its key.
 TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
   PtySession game(game_options());
@@ -220,7 +227,8 @@ TEST_P(GameThroughAudioServer, ATuneAfterALongQuietSpellIsHeard) {
   const MonitorRecording recording(*server_);
   ASSERT_TRUE(recording.started());
   to_the_menu(game);
-  game.read_for(5s);
+  game.read_for(31s);
+  EXPECT_EQ(server_->corked_streams(), 1) << "the game's stream after the quiet spell";
   const Turn turn = play_turn(game, 's');
   ASSERT_TRUE(turn.menu_back);
   EXPECT_GE(notes_between(recording, turn.key).size(), 3U)
@@ -287,12 +295,9 @@ TEST_P(GameThroughAudioServer, AServerThatCrashesAndComesBackCostsNoTimeAndLeave
   ASSERT_TRUE(server_->restart()) << server_->error();
   recording.emplace(*server_);
   ASSERT_TRUE(recording->started());
-  // A connection the game began while the server was still coming up waits out the stall
-  // bound before it is made again: the next tune is the one played once the game is back.
-  for (int look = 0; look < 100 && server_->playback_streams() != streams_before; ++look) {
-    game.read_for(100ms);
-  }
 
+  // At once: the game may be backing off, or its connection may have been begun while the
+  // server was still coming up and go unanswered; the tune has it made again.
   const Turn next = play_turn(game, 's');
   ASSERT_TRUE(next.menu_back);
   EXPECT_GE(notes_between(*recording, next.key).size(), 3U)

@@ -41,7 +41,7 @@ class PulseSession {
   void drop(std::int64_t now_ns);
   void open_stream();
   void serve(std::int64_t now_ns);
-  // A run told while the connection is down asks for it at once, once per run.
+  // A run told while the connection is not ready asks for it at once, once per run.
   void ask_for_a_new_run(std::int64_t now_ns);
   void write(const AheadWriter::Piece& piece, pa_seek_mode_t from);
   void cork(bool corked);
@@ -66,6 +66,8 @@ class PulseSession {
 
   StreamRuns runs_;
   std::optional<Cycles> run_asked_for_;
+  bool told_ = true;  // the timeline may have changed since the stream was last looked at
+  std::optional<std::int64_t> look_at_ns_;
 };
 
 PulseSession::PulseSession(OutputShared& shared, const PulseLibrary& library)
@@ -83,7 +85,9 @@ PulseSession::~PulseSession() {
 }
 
 void PulseSession::on_wake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
-  static_cast<PulseSession*>(self)->shared_.wake.clear();
+  auto& session = *static_cast<PulseSession*>(self);
+  session.shared_.wake.clear();
+  session.told_ = true;
 }
 
 PulseEnd PulseSession::run() {
@@ -101,15 +105,24 @@ PulseEnd PulseSession::run() {
       drop(now_ns);
       if (first) return PulseEnd::NoServer;
     }
-    if (link_.state() == ServerLink::State::Down) ask_for_a_new_run(now_ns);
+    if (link_.state() != ServerLink::State::Ready) ask_for_a_new_run(now_ns);
+    if (link_.slow_to_connect(now_ns)) {
+      link_.connect_again(now_ns);
+      drop(now_ns);
+    }
     if (link_.should_connect(now_ns)) connect(now_ns);
-    if (link_.state() == ServerLink::State::Ready) serve(now_ns);
+    // Looked at when told something or when due, and not at each of the server's requests
+    // for more, which come at every request's worth played however far ahead it is written.
+    if (link_.state() == ServerLink::State::Ready &&
+        (told_ || (look_at_ns_ && now_ns >= *look_at_ns_))) {
+      told_ = false;
+      serve(now_ns);
+      look_at_ns_ = runs_.next_look_ns(now_ns);
+    }
 
     std::optional<std::int64_t> wake_at_ns = link_.deadline_ns();
-    if (link_.state() == ServerLink::State::Ready) {
-      if (const std::optional<std::int64_t> look_at_ns = runs_.next_look_ns(now_ns)) {
-        wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns);
-      }
+    if (link_.state() == ServerLink::State::Ready && look_at_ns_) {
+      wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns_);
     }
     now_ns = shared_.clock.ns();
     const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
@@ -181,12 +194,14 @@ void PulseSession::open_stream() {
     return;
   }
   pa_.stream_set_state_callback(stream_, &on_stream_state, this);
-  // The server starts playing what is written at once (no prebuffering): a tune is written
-  // whole or far ahead, and a short one must not wait for more.
+  // A stream that runs empty stops there, and the server starts it again at the first
+  // sample written (the least prebuffering there is): between tunes it then neither reads
+  // on in silence nor asks for more, so the game sleeps while the stream stays ready for
+  // the next tune.
   pa_buffer_attr attributes{};
   attributes.maxlength = bytes_of_ms(kMostHeldMs);
   attributes.tlength = bytes_of_ms(kServerTargetMs);
-  attributes.prebuf = 0;
+  attributes.prebuf = sizeof(float);
   attributes.minreq = bytes_of_ms(kServerRequestMs);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags =
@@ -202,9 +217,10 @@ void PulseSession::on_stream_state(pa_stream* stream, void* self) {
     case PA_STREAM_READY: {
       const std::int64_t now_ns = session.shared_.clock.ns();
       session.ever_ready_ = true;
+      session.told_ = true;
       session.link_.connected(now_ns);
-      // Running dry from the start, as after a tune, so that the first tune is as prompt as
-      // the others when it comes soon.
+      // Empty and not corked from the start, as after a tune, so that the first tune is as
+      // prompt as the others.
       session.cork(false);
       session.runs_.opened(now_ns);
       break;

@@ -8,9 +8,10 @@
 // costs nothing. A change told late (a later store, a reset, the end) is written over what
 // was written from its instant on (AheadWriter). Between tunes the stream is empty, so
 // nothing is held back: a new tune is written where the server reads and heard from its
-// next period, sample 0 of the run drawn for the instant it starts. The anchor between
-// machine time and the stream moves only there, while nothing sounds. A stream left empty
-// for a few seconds is corked, so that a game waiting for a key costs nothing.
+// next period, sample 0 of the run drawn for now. The anchor between machine time and the
+// stream moves only there, while nothing sounds. The server stops the
+// stream where it runs empty, so that a game waiting for a key sleeps; a stream left empty
+// for half a minute is corked, so that the server and its sink may sleep too.
 //
 // The connection follows ServerLink's rules: made when the output starts, given up after a
 // stall, made again after a back-off. Nothing here blocks: the client library's own loop is

@@ -8,6 +8,17 @@ void ServerLink::connecting(std::int64_t now_ns) {
   state_ = State::Connecting;
   since_ns_ = now_ns;
   asked_ = false;
+  wanted_ = false;
+}
+
+void ServerLink::wanted_now(std::int64_t now_ns) {
+  if (state_ == State::Down) retry_at_ns_ = std::min(retry_at_ns_, now_ns);
+  if (state_ == State::Connecting) wanted_ = true;
+}
+
+void ServerLink::connect_again(std::int64_t now_ns) {
+  state_ = State::Down;
+  retry_at_ns_ = now_ns;
 }
 
 void ServerLink::connected(std::int64_t now_ns) {
@@ -49,7 +60,7 @@ std::optional<std::int64_t> ServerLink::deadline_ns() const {
     case State::Down:
       return retry_at_ns_;
     case State::Connecting:
-      return since_ns_ + kStallNs;
+      return since_ns_ + (wanted_ ? kSlowConnectNs : kStallNs);
     case State::Ready:
       if (asked_) return since_ns_ + kStallNs;
       return std::nullopt;

@@ -12,8 +12,8 @@
 //   kTopUpBelow is left, and written over where the timeline changed (AheadWriter).
 // - A run ends kRunEndsAfter after the output went off: what is queued then is silence,
 //   and is dropped, so that none of it stands in front of the next tune.
-// - Between runs the stream runs dry, and kCorkAfterNs after the stream opened or a run
-//   ended it is corked; a run is written where the server reads (the stream uncorked
+// - Between runs the stream stands empty, and kCorkAfterNs after the stream opened or a
+//   run ended it is corked; a run is written where the server reads (the stream uncorked
 //   first when it was corked).
 //
 // Time: machine time in timer cycles for the sound, the same clock in nanoseconds for the
@@ -31,15 +31,18 @@ class StreamRuns {
   // How far ahead of the clock a tune is written. A thread of ordinary priority on a busy
   // machine is seldom late by more than a few hundred milliseconds; the server holds this.
   static constexpr Cycles kAhead = kCyclesPerSecond;
+  // Topped up at every look, half a second at a time: what is left at a look is never less
+  // than kAhead less one look's interval, which still outlasts a late thread.
   static constexpr Cycles kTopUpBelow = kAhead * 3 / 4;
   // How often a playing run is looked at: a top-up comes at most this late.
-  static constexpr std::int64_t kLookEveryNs = 250'000'000;
+  static constexpr std::int64_t kLookEveryNs = 500'000'000;
   static constexpr Cycles kRunEndsAfter = kCyclesPerSecond / 4;
-  // A dry stream is written at the server's read position and heard from its next period,
-  // where uncorking costs PipeWire's pulse server some 70 ms more; but a running stream
-  // wakes the writer at every period of the server's, which a game waiting for a key must
-  // not pay for long.
-  static constexpr std::int64_t kCorkAfterNs = 3'000'000'000;
+  // An empty stream that is not corked is written at the server's read position and heard
+  // from its next period; after uncorking, PipeWire's pulse server takes some 70 ms more.
+  // The game sleeps meanwhile (the server stops an empty stream), but the server does not:
+  // it keeps its sink awake and runs it for the stream (PulseAudio some 100 times a second,
+  // PipeWire some 800), so a player who has left the game for longer lets it sleep.
+  static constexpr std::int64_t kCorkAfterNs = 30'000'000'000;
   static constexpr Cycles kLateRunBound = kCyclesPerSecond * 3 / 2;
 
   // What to do to the stream, in this order.
