@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,6 +157,7 @@ TEST_F(DiskOutput, NotesToldAheadSoundForTheirTicksAtTheirPitchAndSpacing) {
 struct Task {
   std::string name;
   std::uint64_t blocked_signals = 0;  // bit n - 1: signal n
+  bool opening = false;               // asleep in openat()
 };
 
 std::vector<Task> tasks() {
@@ -166,6 +168,8 @@ std::vector<Task> tasks() {
     std::ifstream comm(entry.path() / "comm");
     std::ifstream status(entry.path() / "status");
     if (!std::getline(comm, task.name)) continue;  // ended meanwhile
+    long call = -1;
+    if (std::ifstream(entry.path() / "syscall") >> call) task.opening = call == SYS_openat;
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("SigBlk:")) {
         task.blocked_signals = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
@@ -254,7 +258,9 @@ TEST_F(DiskOutput, ADeviceThatNeverOpensHoldsNothingUp) {
     for (Cycles note = 0; note < 50; ++note) {
       tell_note(output, clock_.now() + (note * 300 + 1) * kCyclesPerToneTick, 1129, 200);
     }
-    std::this_thread::sleep_for(200ms);  // the open has begun, and hangs
+    ASSERT_TRUE(wait_for([] {
+      return std::ranges::any_of(tasks(), [](const Task& task) { return task.opening; });
+    })) << "the open has begun, and hangs";
     EXPECT_FALSE(output.device_playing());
     output.stop();
   }
