@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/audio/ahead_writer.hpp"
+#include "machine/audio/stream_runs.hpp"
 
 namespace psr::web {
 namespace {
@@ -76,7 +77,7 @@ TEST(WebSpeaker, ATuneIsOneRunOfTheNativeWritersSamplesFromItsAnchor) {
   EXPECT_EQ(player.runs[0].anchor, start) << "sample 0 is drawn for the present";
   ASSERT_TRUE(next.has_value()) << "a playing run is looked at again";
   EXPECT_GT(*next, start);
-  EXPECT_LE(*next, start + kCyclesPerSecond / 4 + 1);
+  EXPECT_LE(*next, start + kCyclesPerSecond * StreamRuns::kLookEveryNs / 1'000'000'000 + 1);
   const std::vector<float>& heard = player.runs[0].samples;
   ASSERT_GT(heard.size(), 340u * kTick * 48'000 / kCyclesPerSecond) << "the whole tune ahead";
   EXPECT_EQ(heard, written(told, start, heard.size()));
