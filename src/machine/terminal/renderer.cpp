@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "machine/pc/cp437.hpp"
+#include "machine/terminal/frame_writer.hpp"
 #include "machine/terminal/render_palette.hpp"
 #include "machine/terminal/terminal_modes.hpp"
 
@@ -57,20 +58,6 @@ constexpr std::uint8_t kNoticeAttribute = 0x4F;
 // A blank an erase can stand for.
 bool erasable(ScreenCell cell) {
   return cp437_shows_blank(cell.character) && !blinks(cell.attribute);
-}
-
-int decimal_digits(int value) {
-  int digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
-// CSI n C, CSI n X: the count is left out when it is 1.
-int counted_sequence_cost(int count) {
-  return count == 1 ? 3 : 3 + decimal_digits(count);
 }
 
 // The background most cells of a row (or of a column) of the picture have; the lowest on a tie.
@@ -142,165 +129,6 @@ std::optional<std::uint8_t> most_common_blank(const Cells& picture, int width, i
   if (*most == 0) return std::nullopt;
   return static_cast<std::uint8_t>(most - counts.begin());
 }
-
-// Writes one frame's cursor moves, cells and erases, keeping track of where the terminal's
-// cursor is and which attributes it writes with, so that it sends neither twice.
-class FrameWriter {
- public:
-  enum class Attributes { Unknown, Default, Known };
-
-  FrameWriter(std::string& out, const GlyphTable& glyphs, ColorMode mode, int width,
-              Attributes attributes)
-      : out_(out), glyphs_(glyphs), mode_(mode), width_(width), attributes_(attributes) {}
-
-  // Moves the cursor to (row, column), 0-based. With `row_cells`, a short gap on the same row
-  // may be crossed by writing its cells again when that costs fewer bytes than a jump; those
-  // cells must already show what `row_cells` holds.
-  void move_to(int row, int column, const ScreenCell* row_cells = nullptr) {
-    if (position_known_ && row_ == row && column_ == column) return;
-    if (position_known_ && row_ == row && column_ < column) {
-      const int gap = column - column_;
-      const int forward_cost = counted_sequence_cost(gap);
-      const int position_jump_cost = position_cost(row, column);
-      const int jump_cost = std::min(forward_cost, position_jump_cost);
-      if (row_cells != nullptr && crossing_cost(row_cells, column) < jump_cost) {
-        put(row_cells + column_, gap);
-        return;
-      }
-      if (forward_cost <= position_jump_cost) {
-        out_ += "\x1b[";
-        if (gap > 1) append_decimal(out_, gap);
-        out_ += 'C';
-        column_ = column;
-        return;
-      }
-    }
-    out_ += "\x1b[";
-    if (row != 0 || column != 0) append_decimal(out_, row + 1);
-    if (column != 0) {
-      out_ += ';';
-      append_decimal(out_, column + 1);
-    }
-    out_ += 'H';
-    position_known_ = true;
-    row_ = row;
-    column_ = column;
-  }
-
-  // Bytes of the jump move_to() would make to (row, column), leaving crossing aside.
-  int move_cost(int row, int column) const {
-    if (position_known_ && row_ == row && column_ == column) return 0;
-    const int jump = position_cost(row, column);
-    if (!position_known_ || row_ != row || column_ > column) return jump;
-    return std::min(jump, counted_sequence_cost(column - column_));
-  }
-  // Where the cursor is on `row`, if it is known to be there.
-  std::optional<int> column_on(int row) const {
-    if (!position_known_ || row_ != row) return std::nullopt;
-    return column_;
-  }
-
-  // Writes cells[0..count) from the cursor on, along its row.
-  void put(const ScreenCell* cells, int count) {
-    // Glyphs are gathered between attribute changes and appended together.
-    char glyph_bytes[kColumns * 4];
-    std::size_t gathered = 0;
-    for (int i = 0; i < count; ++i) {
-      const ScreenCell cell = cells[i];
-      if (attributes_ != Attributes::Known || cell.attribute != attribute_) {
-        out_.append(glyph_bytes, gathered);
-        gathered = 0;
-        select(cell.attribute);
-      }
-      const std::string_view glyph = glyphs_[cell.character];
-      glyph.copy(glyph_bytes + gathered, glyph.size());
-      gathered += glyph.size();
-    }
-    out_.append(glyph_bytes, gathered);
-    column_ += count;
-    // In the last column the cursor stays put with autowrap off; do not rely on it.
-    if (column_ >= width_) position_known_ = false;
-  }
-
-  // Erases from the cursor in `attribute` (a PC attribute, or the terminal's defaults when
-  // nothing): `count` cells (CSI X, Count), to the end of the row (CSI K) or to the end of the
-  // terminal (CSI J). The cursor stays where it is.
-  enum class Erase { Count, ToRowEnd, ToEnd };
-  void erase(Erase extent, std::optional<std::uint8_t> attribute, int count = 1) {
-    if (attribute) {
-      if (attributes_ != Attributes::Known || *attribute != attribute_) select(*attribute);
-    } else {
-      restore_default_attributes();
-    }
-    out_ += "\x1b[";
-    if (extent == Erase::Count && count > 1) append_decimal(out_, count);
-    out_ += extent == Erase::Count ? 'X' : extent == Erase::ToRowEnd ? 'K' : 'J';
-  }
-
-  void restore_default_attributes() {
-    if (attributes_ != Attributes::Default) out_ += kDefaultAttributes;
-    attributes_ = Attributes::Default;
-  }
-
- private:
-  static int position_cost(int row, int column) {
-    if (row == 0 && column == 0) return 3;
-    return 3 + decimal_digits(row + 1) + (column == 0 ? 0 : 1 + decimal_digits(column + 1));
-  }
-
-  // Bytes to write the cells from the cursor up to `column` again; crossing is only
-  // considered when they need no attribute change.
-  int crossing_cost(const ScreenCell* row_cells, int column) const {
-    if (attributes_ != Attributes::Known) return kNever;
-    int cost = 0;
-    for (int at = column_; at < column; ++at) {
-      if (row_cells[at].attribute != attribute_) return kNever;
-      cost += static_cast<int>(glyphs_[row_cells[at].character].size());
-    }
-    return cost;
-  }
-
-  void select(std::uint8_t attribute) {
-    const bool all = attributes_ != Attributes::Known;
-    out_ += "\x1b[";
-    bool first = true;
-    auto separate = [&] {
-      if (!first) out_ += ';';
-      first = false;
-    };
-    if (attributes_ == Attributes::Unknown) {
-      separate();
-      out_ += '0';  // the terminal's attributes are unknown: reset first
-    }
-    if (all || foreground_of(attribute) != foreground_of(attribute_)) {
-      separate();
-      append_foreground_parameters(out_, mode_, foreground_of(attribute));
-    }
-    if (all || background_of(attribute) != background_of(attribute_)) {
-      separate();
-      append_background_parameters(out_, mode_, background_of(attribute));
-    }
-    if (all ? blinks(attribute) : blinks(attribute) != blinks(attribute_)) {
-      separate();
-      out_ += blinks(attribute) ? "5" : "25";
-    }
-    out_ += 'm';
-    attributes_ = Attributes::Known;
-    attribute_ = attribute;
-  }
-
-  static constexpr int kNever = 1 << 30;
-
-  std::string& out_;
-  const GlyphTable& glyphs_;
-  ColorMode mode_;
-  int width_;
-  Attributes attributes_;
-  std::uint8_t attribute_ = 0;
-  bool position_known_ = false;
-  int row_ = 0;
-  int column_ = 0;
-};
 
 // Paints the visible part of a picture over what the terminal shows, row by row, choosing for
 // each run of blanks between writing and erasing by their bytes.
