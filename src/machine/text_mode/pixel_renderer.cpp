@@ -100,6 +100,15 @@ CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_ph
   return changed;
 }
 
+CellSet ShownPicture::draw(const VideoMemory& video, text_mode::BlinkPhase phase,
+                           const TextModeFont& font, PixelFrame& frame) {
+  const CellSet changed = video_ ? changed_cells(*video_, phase_, video, phase) : CellSet::all();
+  video_ = video;
+  phase_ = phase;
+  if (changed.any()) render_cells(video, font, phase, changed, frame);
+  return changed;
+}
+
 std::vector<PictureRect> cell_areas(const CellSet& cells) {
   std::vector<PictureRect> areas;
   for (int row = 0; row < VideoMemory::kRows; ++row) {

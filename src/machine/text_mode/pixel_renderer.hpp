@@ -19,6 +19,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "machine/text_mode/picture_fit.hpp"
@@ -87,6 +88,19 @@ void render_cells(const VideoMemory& video, const TextModeFont& font, text_mode:
 // `after_phase`.
 CellSet changed_cells(const VideoMemory& before, text_mode::BlinkPhase before_phase,
                       const VideoMemory& after, text_mode::BlinkPhase after_phase);
+
+// What a display shows of the video memory, drawn again only where it looks different.
+class ShownPicture {
+ public:
+  // Draws into `frame` the cells of `video` in `phase` that look different from what was
+  // drawn last (every cell the first time), and answers which.
+  CellSet draw(const VideoMemory& video, text_mode::BlinkPhase phase, const TextModeFont& font,
+               PixelFrame& frame);
+
+ private:
+  std::optional<VideoMemory> video_;
+  text_mode::BlinkPhase phase_{};
+};
 
 // The picture's areas (in its pixels) that hold `cells`: on each row, from the first of
 // them to the last; rows next to each other with the same span are one area. Top to

@@ -11,7 +11,6 @@ namespace psr::web {
 namespace {
 
 constexpr double kCyclesPerMs = static_cast<double>(kCyclesPerSecond) / 1000.0;
-constexpr PictureRect kWholePicture{0, 0, PixelFrame::kWidth, PixelFrame::kHeight};
 
 }  // namespace
 
@@ -72,22 +71,11 @@ void WebMachine::present() {
   // Given back, the cursor stays in its shown phase: nothing blinks it any more.
   const text_mode::BlinkPhase seen{!shown.cursor_visible || given_back_ || phase.cursor_shown,
                                    !any_cell_blinks(shown) || given_back_ || phase.text_shown};
-  if (shown_video_ && *shown_video_ == shown && seen == shown_phase_) return;
-  if (!shown_video_) {
-    render_pixels(shown, font_, seen, frame_);
-    copy_rect(frame_, kWholePicture, picture_);
-    page::draw(picture_.rgba, kWholePicture);
-  } else {
-    // Only the cells that changed are drawn again and sent: a blinking cursor is one cell.
-    const CellSet cells = changed_cells(*shown_video_, shown_phase_, shown, seen);
-    render_cells(shown, font_, seen, cells, frame_);
-    for (const PictureRect& area : cell_areas(cells)) {
-      copy_rect(frame_, area, picture_);
-      page::draw(picture_.rgba, area);
-    }
+  // Only the cells that changed are drawn again and sent: a blinking cursor is one cell.
+  for (const PictureRect& area : cell_areas(shown_.draw(shown, seen, font_, frame_))) {
+    copy_rect(frame_, area, picture_);
+    page::draw(picture_.rgba, area);
   }
-  shown_video_ = shown;
-  shown_phase_ = seen;
 }
 
 void WebMachine::sleep_for_input(Cycles wake_at) {

@@ -78,8 +78,8 @@ class WebMachine final : private PageHost, public HostMachine {
   TextModeFont font_;
   PixelFrame frame_;  // what the canvas shows
   CanvasPicture picture_;
-  std::optional<VideoMemory> shown_video_;
-  text_mode::BlinkPhase shown_phase_{};
+  // What the canvas was last drawn from, to draw again only the cells that change.
+  ShownPicture shown_;
   bool taken_ = false;
   bool given_back_ = false;
   KeyPlaces keys_;

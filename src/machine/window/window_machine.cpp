@@ -241,14 +241,8 @@ void WindowMachine::present() {
   // Given back, the display shows its cursor where the last output left it.
   shown.cursor_visible = cursor_shown_now();
   const text_mode::BlinkPhase phase = text_mode::blink_phase_at(now());
-  const CellSet changed =
-      shown_video_ ? changed_cells(*shown_video_, shown_phase_, shown, phase) : CellSet::all();
-  shown_video_ = shown;
-  shown_phase_ = phase;
-  if (changed.any()) {
-    render_cells(shown, font_, phase, changed, frame_);
-    if (options_.frame_file) write_frame_file(*options_.frame_file, frame_);
-  }
+  const CellSet changed = shown_.draw(shown, phase, font_, frame_);
+  if (changed.any() && options_.frame_file) write_frame_file(*options_.frame_file, frame_);
   show_in_window(changed);
 }
 

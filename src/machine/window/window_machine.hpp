@@ -104,9 +104,8 @@ class WindowMachine final : private DesktopHost, public HostMachine {
   _XDisplay* x_display_ = nullptr;  // the X display itself then
   SDL_Surface* picture_ = nullptr;  // over frame_'s pixels
   PixelFrame frame_;
-  // What the picture shows, to draw again only the cells that change.
-  std::optional<VideoMemory> shown_video_;
-  text_mode::BlinkPhase shown_phase_{};
+  // What the window was last drawn from, to draw again only the cells that change.
+  ShownPicture shown_;
   // The window's surface the picture was last scaled into, and its size then: SDL makes a
   // new one when the window's size changes.
   SDL_Surface* drawn_screen_ = nullptr;
