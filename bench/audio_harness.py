@@ -664,9 +664,11 @@ def thread_count(pid):
 
 class Usage:
     """CPU time and context switches of a process between two readings. The threads' own
-    counts are exact but those of a thread that ended in between are lost; utime + stime
-    covers every thread but in whole clock ticks. Both fall short of the truth, so the CPU
-    time taken is the larger of the two."""
+    counts are exact, and taken when every thread read first is still there; those of a
+    thread that ended in between are lost, and then the larger of them and utime + stime is
+    taken, which covers every thread but in whole clock ticks, each rounded down on its own:
+    the difference of two such readings can be a tick more than was used, so it is not
+    taken otherwise."""
 
     def __init__(self, pid):
         self.pid = pid
@@ -680,9 +682,10 @@ class Usage:
             before_ns, before_switches = earlier.threads.get(task, (0, 0))
             ns += task_ns - before_ns
             switches += task_switches - before_switches
-        return {"seconds": self.time - earlier.time,
-                "cpu": max(self.cpu - earlier.cpu, ns / 1e9), "switches": switches,
-                "threads ended": len(earlier.threads.keys() - self.threads.keys())}
+        ended = len(earlier.threads.keys() - self.threads.keys())
+        cpu = max(self.cpu - earlier.cpu, ns / 1e9) if ended else ns / 1e9
+        return {"seconds": self.time - earlier.time, "cpu": cpu, "switches": switches,
+                "threads ended": ended}
 
 
 class Usages:

@@ -20,6 +20,7 @@ std::unique_ptr<const PulseLibrary> PulseLibrary::load() {
       look_up(handle, "pa_mainloop_prepare", l.mainloop_prepare) &&
       look_up(handle, "pa_mainloop_poll", l.mainloop_poll) &&
       look_up(handle, "pa_mainloop_dispatch", l.mainloop_dispatch) &&
+      look_up(handle, "pa_mainloop_set_poll_func", l.mainloop_set_poll_func) &&
       look_up(handle, "pa_proplist_new", l.proplist_new) &&
       look_up(handle, "pa_proplist_sets", l.proplist_sets) &&
       look_up(handle, "pa_proplist_free", l.proplist_free) &&

@@ -22,6 +22,7 @@ struct PulseLibrary {
   decltype(&pa_mainloop_prepare) mainloop_prepare = nullptr;
   decltype(&pa_mainloop_poll) mainloop_poll = nullptr;
   decltype(&pa_mainloop_dispatch) mainloop_dispatch = nullptr;
+  decltype(&pa_mainloop_set_poll_func) mainloop_set_poll_func = nullptr;
   decltype(&pa_proplist_new) proplist_new = nullptr;
   decltype(&pa_proplist_sets) proplist_sets = nullptr;
   decltype(&pa_proplist_free) proplist_free = nullptr;

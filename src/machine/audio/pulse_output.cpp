@@ -5,6 +5,7 @@
 
 #include "machine/audio/audio_units.hpp"
 #include "machine/audio/server_link.hpp"
+#include "machine/audio/server_poll.hpp"
 #include "machine/audio/stream_runs.hpp"
 
 namespace psr {
@@ -57,6 +58,7 @@ class PulseSession {
   OutputShared& shared_;
   const PulseLibrary& pa_;
   pa_mainloop* loop_;
+  ServerPoll poll_;
   pa_io_event* wake_event_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
@@ -71,8 +73,9 @@ class PulseSession {
 };
 
 PulseSession::PulseSession(OutputShared& shared, const PulseLibrary& library)
-    : shared_(shared), pa_(library), loop_(library.mainloop_new()) {
+    : shared_(shared), pa_(library), loop_(library.mainloop_new()), poll_(shared.wake.fd()) {
   if (loop_ == nullptr) return;
+  pa_.mainloop_set_poll_func(loop_, &ServerPoll::poll_function, &poll_);
   pa_mainloop_api* api = pa_.mainloop_get_api(loop_);
   wake_event_ = api->io_new(api, shared_.wake.fd(), PA_IO_EVENT_INPUT, &on_wake, this);
 }
@@ -124,6 +127,9 @@ PulseEnd PulseSession::run() {
     if (link_.state() == ServerLink::State::Ready && look_at_ns_) {
       wake_at_ns = std::min(wake_at_ns.value_or(INT64_MAX), *look_at_ns_);
     }
+    // A playing run is written well past its next look, so the server's asks for more can
+    // wait for it.
+    poll_.batch(link_.state() == ServerLink::State::Ready && runs_.playing());
     now_ns = shared_.clock.ns();
     const int timeout_us = wake_at_ns ? static_cast<int>(std::clamp<std::int64_t>(
                                             (*wake_at_ns - now_ns + 999) / 1000, 0, 60'000'000))
