@@ -13,12 +13,15 @@ namespace {
 
 using posix::cycles_from_ns;
 
-// What is asked of the server's buffer. PulseAudio runs its sink for this stream at
+// What is asked of the server's buffer. Both servers run their sink for this stream at
 // (target - 2 x request) / 2 = 10 ms ahead of the speaker, so that a new tune is heard
-// that soon after it is written (with a smaller target it ran it at half a millisecond and
-// woke 2,000 times a second); PipeWire's pulse server runs its graph at the request. The
-// server asks for more each time the request has been played: since the stream is written
-// far ahead, each ask only wakes the writer, 25 times a second.
+// that soon after it is written (with a smaller target PulseAudio ran it at half a
+// millisecond and woke 2,000 times a second). PipeWire runs its whole graph in periods of
+// that length rounded down to a power of two, 256 frames, 188 times a second while the
+// stream is not corked; a period of 512 frames halved what that costs the server, and
+// made every tune some 4 ms later there. The server asks for more each time the request
+// has been played; since the stream is written far ahead, those asks wait for the
+// output's next look (ServerPoll).
 constexpr std::uint32_t kServerTargetMs = 100;
 constexpr std::uint32_t kServerRequestMs = 40;
 // What the server may hold of the stream: room for what is written ahead, and more.
