@@ -44,9 +44,9 @@ class SdlAudioDevice {
   // stopped answering, whose closing could hang, since SDL's close waits for its thread and
   // that thread may be stuck writing to the device. From then on the device plays silence,
   // and the first time SDL's thread calls it again it sets came_back() and notifies
-  // `came_back`: the thread is in its loop again, and a close waits for the buffer it
-  // writes. Until then the device is kept; it may be destroyed once it came back, and is
-  // otherwise let go of by leave().
+  // `came_back`: the thread is in its loop again, and a close waits only for the buffer it
+  // writes and SDL's drain. Until then the device is kept; it may be destroyed once it came
+  // back, and is otherwise let go of by leave().
   void give_up(WakeSignal& came_back);
   bool came_back() const { return role_.load(std::memory_order_acquire) == Role::CameBack; }
   // For the output's end: a device given up is closed if it came back, and otherwise left

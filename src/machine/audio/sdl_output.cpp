@@ -92,8 +92,9 @@ void run_sdl_output(OutputShared& shared) {
   DeviceStream stream(shared);
   std::unique_ptr<SdlAudioDevice> device;
   // Devices given up whose SDL thread may still be stuck writing to them. Each tells the
-  // wake-up when its thread runs again and is closed then, at the cost of a buffer; one that
-  // stays stuck stays here. No timer looks at them, so the idle game still sleeps.
+  // wake-up when its thread runs again and is closed then: the close waits for the write
+  // under way and the two buffers SDL lets drain, some 40 to 60 ms. One that stays stuck
+  // stays here. No timer looks at them, so the idle game still sleeps.
   std::vector<std::unique_ptr<SdlAudioDevice>> given_up;
   ServerLink link;
   for (;;) {
@@ -142,7 +143,7 @@ void run_sdl_output(OutputShared& shared) {
       device.reset();
       link.closed();
     }
-    // After the run's own device, which a close here would hold back.
+    // After the run's own device is seen to, which these closes would hold back.
     std::erase_if(given_up, [](const auto& old) { return old->came_back(); });
   }
   // The program is ending and waits for nothing more than the pause: the close, which can
