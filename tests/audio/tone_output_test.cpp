@@ -345,9 +345,11 @@ std::set<std::string> sdl_audio_threads() {
 }
 
 // A device that has not called back for two seconds is given up when the next run comes,
-// and the run gets a device of its own; one that merely paused for less is kept.
-TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
-  // The device given up goes on writing to the FIFO after its reader has gone.
+// and the run gets a device of its own; one that merely paused for less is kept. The one
+// given up is closed, down to its SDL thread, once that thread gets through its write,
+// without another run to look at it.
+TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDeviceAndTheOldOneClosesOnceItMoves) {
+  // A device closing after the test may still write to the FIFO once its reader has gone.
   std::signal(SIGPIPE, SIG_IGN);
   StallingReader reader(path_);
   ToneOutput output(clock_, 5s);
@@ -369,8 +371,40 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDevice) {
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }))
       << "a new device for the run after a long stall";
+
   reader.resume();
+  EXPECT_TRUE(wait_for([&] {
+    const std::set<std::string> now = sdl_audio_threads();
+    return std::ranges::none_of(first, [&](const std::string& name) { return now.contains(name); });
+  })) << "the device given up is closed once its thread writes again";
+  EXPECT_TRUE(output.device_playing()) << "the run's own device plays on";
   output.stop();
+}
+
+// The output's end does not wait for a device given up whose thread is still stuck in its
+// write: the output's thread ends, and SDL's is left to the device, silent from then on.
+TEST_F(DiskOutput, TheEndLeavesADeviceGivenUpThatIsStillStuck) {
+  std::signal(SIGPIPE, SIG_IGN);
+  StallingReader reader(path_);
+  ToneOutput output(clock_, 5s);
+  output.start();
+  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
+  const std::set<std::string> first = sdl_audio_threads();
+  reader.pause();
+  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
+  // The next device writes to a file of its own, so that only the first is stuck.
+  const std::filesystem::path next_path = path_.string() + ".next";
+  setenv("SDL_DISKAUDIOFILE", next_path.c_str(), 1);
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }));
+  output.stop();
+  EXPECT_TRUE(wait_for([] {
+    return std::ranges::none_of(tasks(),
+                                [](const Task& task) { return task.name.starts_with("psr-"); });
+  })) << "the output's thread has ended";
+  EXPECT_TRUE(std::ranges::includes(sdl_audio_threads(), first)) << "the stuck device as it was";
+  reader.resume();
+  std::filesystem::remove(next_path);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/audio/audio_units.hpp"
 #include "machine/audio/sdl_settings.hpp"
+#include "machine/audio/wake_signal.hpp"
 #include "machine/sdl/sdl_library.hpp"
 
 namespace psr {
@@ -66,11 +68,24 @@ void SdlAudioDevice::pause() {
   sdl().PauseAudioDevice(id_, 1);
 }
 
-void SdlAudioDevice::abandon() {
-  // SDL checks the pause flag under the lock it holds around each callback, so once this
-  // returns no render call can follow.
-  sdl().PauseAudioDevice(id_, 1);
-  id_ = 0;
+void SdlAudioDevice::give_up(WakeSignal& came_back) {
+  // Not paused: a paused device's thread goes on writing silence, but no longer calls back,
+  // and its coming back would go unseen.
+  sdl().LockAudioDevice(id_);
+  came_back_signal_ = &came_back;
+  role_.store(Role::GivenUp, std::memory_order_release);
+  sdl().UnlockAudioDevice(id_);
+}
+
+void SdlAudioDevice::leave(std::unique_ptr<SdlAudioDevice> device) {
+  sdl().LockAudioDevice(device->id_);
+  const bool back = device->came_back();
+  // The wake-up dies with the output's thread; a device that comes back later stays silent.
+  if (!back) device->role_.store(Role::Left, std::memory_order_release);
+  sdl().UnlockAudioDevice(device->id_);
+  if (back) return;
+  // SDL's callback still points at it, for as long as the process lives.
+  device.release();
 }
 
 void SdlAudioDevice::end_of_thread() {
@@ -82,9 +97,22 @@ bool SdlAudioDevice::lost() const {
 }
 
 void SdlAudioDevice::on_audio(void* self, std::uint8_t* stream, int length_bytes) {
-  const auto& device = *static_cast<const SdlAudioDevice*>(self);
-  device.render_(device.context_, static_cast<float*>(static_cast<void*>(stream)),
-                 static_cast<std::size_t>(length_bytes) / sizeof(float));
+  auto& device = *static_cast<SdlAudioDevice*>(self);
+  float* const samples = static_cast<float*>(static_cast<void*>(stream));
+  const std::size_t frames = static_cast<std::size_t>(length_bytes) / sizeof(float);
+  switch (device.role_.load(std::memory_order_acquire)) {
+    case Role::Plays:
+      device.render_(device.context_, samples, frames);
+      return;
+    case Role::GivenUp:
+      device.role_.store(Role::CameBack, std::memory_order_release);
+      device.came_back_signal_->notify();
+      break;
+    case Role::CameBack:
+    case Role::Left:
+      break;
+  }
+  std::fill_n(samples, frames, 0.0f);
 }
 
 }  // namespace psr

@@ -9,13 +9,17 @@
 // SDL_AUDIODRIVER; its "dummy" driver, which has no clock of its own, counts as no device.
 //
 // Threads: open() blocks (a sound server may be slow to answer), so it is called off the
-// program's thread. The render function runs on SDL's audio thread. The other members may
-// be called from any one thread at a time.
+// program's thread. The render function runs on SDL's audio thread. The other members are
+// called from one thread, the same for every device: SDL's table of open devices is not
+// guarded.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace psr {
+
+class WakeSignal;
 
 class SdlAudioDevice {
  public:
@@ -37,8 +41,17 @@ class SdlAudioDevice {
   // Stops them; once this returns no render call runs.
   void pause();
   // Stops the render calls for good without waiting for the device: for a device that has
-  // stopped answering, whose closing could hang. The destructor then leaves it alone.
-  void abandon();
+  // stopped answering, whose closing could hang, since SDL's close waits for its thread and
+  // that thread may be stuck writing to the device. From then on the device plays silence,
+  // and the first time SDL's thread calls it again it sets came_back() and notifies
+  // `came_back`: the thread is in its loop again, and a close waits only for the buffer it
+  // writes and SDL's drain. Until then the device is kept; it may be destroyed once it came
+  // back, and is otherwise let go of by leave().
+  void give_up(WakeSignal& came_back);
+  bool came_back() const { return role_.load(std::memory_order_acquire) == Role::CameBack; }
+  // For the output's end: a device given up is closed if it came back, and otherwise left
+  // to SDL for good, silent and telling no one, since its thread may stay stuck for ever.
+  static void leave(std::unique_ptr<SdlAudioDevice> device);
   // SDL reports that the device has gone away (unplugged, server gone).
   bool lost() const;
 
@@ -50,9 +63,16 @@ class SdlAudioDevice {
   SdlAudioDevice(std::uint32_t id, RenderFunction render, void* context);
   static void on_audio(void* self, std::uint8_t* stream, int length_bytes);
 
+  enum class Role : std::uint8_t { Plays, GivenUp, CameBack, Left };
+
   std::uint32_t id_;
   RenderFunction render_;
   void* context_;
+  // Changed only under SDL's device lock, which SDL holds around each callback: the role a
+  // callback sees holds until it returns. The lock is not held while SDL's thread writes to
+  // the device, so taking it never waits for a device that hangs.
+  std::atomic<Role> role_{Role::Plays};
+  WakeSignal* came_back_signal_ = nullptr;
 };
 
 }  // namespace psr

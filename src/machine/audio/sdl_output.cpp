@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "machine/audio/audio_units.hpp"
 #include "machine/audio/sdl_audio_device.hpp"
@@ -90,6 +91,11 @@ void run_sdl_output(OutputShared& shared) {
   shared.heard_after.store(kRenderLag + kBufferCycles, std::memory_order_release);
   DeviceStream stream(shared);
   std::unique_ptr<SdlAudioDevice> device;
+  // Devices given up whose SDL thread may still be stuck writing to them. Each tells the
+  // wake-up when its thread runs again and is closed then: the close waits for the write
+  // under way and the two buffers SDL lets drain, some 40 to 60 ms. One that stays stuck
+  // stays here. No timer looks at them, so the idle game still sleeps.
+  std::vector<std::unique_ptr<SdlAudioDevice>> given_up;
   ServerLink link;
   for (;;) {
     std::optional<std::int64_t> look_at_ns;
@@ -109,12 +115,11 @@ void run_sdl_output(OutputShared& shared) {
     const bool stalled =
         ns - stream.heartbeat_ns.load(std::memory_order_relaxed) > ServerLink::kStallNs;
     if (device && (device->lost() || stalled)) {
-      // Closing a device that stopped answering could hang: it is left as it is.
       shared.failures.push(cycles_from_ns(ns),
                            stalled ? "SDL's audio device stopped" : "SDL's audio device was lost",
                            "");
-      device->abandon();
-      device.reset();
+      device->give_up(shared.wake);
+      given_up.push_back(std::move(device));
       link.closed();
       shared.playing.store(false, std::memory_order_release);
     }
@@ -138,12 +143,15 @@ void run_sdl_output(OutputShared& shared) {
       device.reset();
       link.closed();
     }
+    // After the run's own device is seen to, which these closes would hold back.
+    std::erase_if(given_up, [](const auto& old) { return old->came_back(); });
   }
   // The program is ending and waits for nothing more than the pause: the close, which can
   // take as long as a buffer, runs after, and the process's end may cut it short.
   if (device) device->pause();
   shared.end();
   device.reset();
+  for (std::unique_ptr<SdlAudioDevice>& old : given_up) SdlAudioDevice::leave(std::move(old));
   SdlAudioDevice::end_of_thread();
 }
 

@@ -12,8 +12,9 @@
 // an open device wakes the process about 50 times a second even while it plays nothing. A
 // run that starts while the device is still opening is heard whole once it opens, when it
 // opens within kOpenBound. A device that stopped calling back, or that SDL reports gone, is
-// given up at the next run and a new one opened; a failed open is tried again after a
-// back-off.
+// given up at the next run and a new one opened; the one given up is closed as soon as SDL's
+// thread for it runs again, which it tells without a timer. A failed open is tried again
+// after a back-off.
 #include "machine/audio/output_shared.hpp"
 
 namespace psr {

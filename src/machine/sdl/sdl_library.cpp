@@ -39,6 +39,8 @@ bool look_up_all(void* handle, SdlLibrary& l) {
          look_up(handle, "SDL_CloseAudioDevice", l.CloseAudioDevice) &&
          look_up(handle, "SDL_PauseAudioDevice", l.PauseAudioDevice) &&
          look_up(handle, "SDL_GetAudioDeviceStatus", l.GetAudioDeviceStatus) &&
+         look_up(handle, "SDL_LockAudioDevice", l.LockAudioDevice) &&
+         look_up(handle, "SDL_UnlockAudioDevice", l.UnlockAudioDevice) &&
          look_up(handle, "SDL_CreateWindow", l.CreateWindow) &&
          look_up(handle, "SDL_DestroyWindow", l.DestroyWindow) &&
          look_up(handle, "SDL_ShowWindow", l.ShowWindow) &&
