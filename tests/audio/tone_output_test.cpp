@@ -82,6 +82,38 @@ double heard_length(std::uint16_t divisor, std::uint32_t ticks) {
 }
 
 // SDL's disk driver writes what the output plays, in real time, to a file of raw floats.
+// The threads of this process as /proc tells them.
+struct Task {
+  std::string name;
+  std::uint64_t blocked_signals = 0;  // bit n - 1: signal n
+  bool opening = false;               // asleep in openat()
+};
+
+std::vector<Task> tasks() {
+  std::vector<Task> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    Task task;
+    std::ifstream comm(entry.path() / "comm");
+    std::ifstream status(entry.path() / "status");
+    if (!std::getline(comm, task.name)) continue;  // ended meanwhile
+    long call = -1;
+    if (std::ifstream(entry.path() / "syscall") >> call) task.opening = call == SYS_openat;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigBlk:")) {
+        task.blocked_signals = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+      }
+    }
+    found.push_back(task);
+  }
+  return found;
+}
+
+bool no_output_thread() {
+  return std::ranges::none_of(tasks(),
+                              [](const Task& task) { return task.name.starts_with("psr-"); });
+}
+
 class DiskOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +128,9 @@ class DiskOutput : public ::testing::Test {
     ASSERT_NE(SdlLibrary::load(), nullptr);
   }
   void TearDown() override {
+    // A stopped output's thread closes its device after the stop, and SDL's table of
+    // devices, which the next test's output uses, is safe from one thread at a time only.
+    EXPECT_TRUE(wait_for(no_output_thread)) << "the output's thread has ended";
     std::filesystem::remove(path_);
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
@@ -151,33 +186,6 @@ TEST_F(DiskOutput, NotesToldAheadSoundForTheirTicksAtTheirPitchAndSpacing) {
                                               audio_analysis::tone_hz(notes[n].divisor)),
                 0.0, 1.0);
   }
-}
-
-// The threads of this process as /proc tells them.
-struct Task {
-  std::string name;
-  std::uint64_t blocked_signals = 0;  // bit n - 1: signal n
-  bool opening = false;               // asleep in openat()
-};
-
-std::vector<Task> tasks() {
-  std::vector<Task> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    Task task;
-    std::ifstream comm(entry.path() / "comm");
-    std::ifstream status(entry.path() / "status");
-    if (!std::getline(comm, task.name)) continue;  // ended meanwhile
-    long call = -1;
-    if (std::ifstream(entry.path() / "syscall") >> call) task.opening = call == SYS_openat;
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("SigBlk:")) {
-        task.blocked_signals = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
-      }
-    }
-    found.push_back(task);
-  }
-  return found;
 }
 
 // The output's own thread, and SDL's.
@@ -381,6 +389,38 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDeviceAndTheOldOneClosesOnce
   output.stop();
 }
 
+// While a stall goes on, the device opened for the next run stalls too and is given up in
+// turn; the runs after that wait for the back-off instead of taking a device each, and once
+// the stall ends the next run has a device at once.
+TEST_F(DiskOutput, AStallThatGoesOnTakesADeviceMoreNotOneForEveryRun) {
+  std::signal(SIGPIPE, SIG_IGN);
+  StallingReader reader(path_);
+  ToneOutput output(clock_, 5s);
+  output.start();
+  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
+  reader.pause();
+  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  ASSERT_TRUE(wait_for([&] { return sdl_audio_threads().size() == 2; }))
+      << "the first stall's run has a device of its own";
+  std::this_thread::sleep_for(2500ms);  // the second device stalls in the same pipe
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  ASSERT_TRUE(wait_for([&] { return !output.device_playing(); })) << "the second given up";
+  // The back-off after the second is 2 s: a device opened for these runs would play at once.
+  for (int run = 0; run < 3; ++run) {
+    tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+    EXPECT_FALSE(wait_for([&] { return output.device_playing(); }, 200ms)) << run;
+  }
+  EXPECT_EQ(sdl_audio_threads().size(), 2u);
+
+  reader.resume();
+  tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
+  // Sooner than the back-off would have let it, which ends 1.4 s from here at the earliest.
+  EXPECT_TRUE(wait_for([&] { return output.device_playing(); }, 1s))
+      << "the stall over, a device for the next run at once";
+  output.stop();
+}
+
 // The output's end does not wait for a device given up whose thread is still stuck in its
 // write: the output's thread ends, and SDL's is left to the device, silent from then on.
 TEST_F(DiskOutput, TheEndLeavesADeviceGivenUpThatIsStillStuck) {
@@ -398,10 +438,7 @@ TEST_F(DiskOutput, TheEndLeavesADeviceGivenUpThatIsStillStuck) {
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }));
   output.stop();
-  EXPECT_TRUE(wait_for([] {
-    return std::ranges::none_of(tasks(),
-                                [](const Task& task) { return task.name.starts_with("psr-"); });
-  })) << "the output's thread has ended";
+  EXPECT_TRUE(wait_for(no_output_thread)) << "the output's thread has ended";
   EXPECT_TRUE(std::ranges::includes(sdl_audio_threads(), first)) << "the stuck device as it was";
   reader.resume();
   std::filesystem::remove(next_path);

@@ -118,9 +118,18 @@ void run_sdl_output(OutputShared& shared) {
       shared.failures.push(cycles_from_ns(ns),
                            stalled ? "SDL's audio device stopped" : "SDL's audio device was lost",
                            "");
+      // One given up before that is still stuck says the trouble goes on: the next device
+      // waits for the back-off, so that a device that never comes back costs a device more
+      // now and then, not one for every run (SDL has room for sixteen).
+      const bool still_stuck =
+          std::ranges::any_of(given_up, [](const auto& old) { return !old->came_back(); });
       device->give_up(shared.wake);
       given_up.push_back(std::move(device));
-      link.closed();
+      if (still_stuck) {
+        link.failed(ns);
+      } else {
+        link.closed();
+      }
       shared.playing.store(false, std::memory_order_release);
     }
     if (!device && stream.wanted(ns, false) && link.should_connect(ns)) {
@@ -144,7 +153,11 @@ void run_sdl_output(OutputShared& shared) {
       link.closed();
     }
     // After the run's own device is seen to, which these closes would hold back.
-    std::erase_if(given_up, [](const auto& old) { return old->came_back(); });
+    // A stall that ended lets the next run have a device at once.
+    if (std::erase_if(given_up, [](const auto& old) { return old->came_back(); }) > 0 && !device &&
+        link.state() == ServerLink::State::Down) {
+      link.closed();
+    }
   }
   // The program is ending and waits for nothing more than the pause: the close, which can
   // take as long as a buffer, runs after, and the process's end may cut it short.
