@@ -352,6 +352,20 @@ std::set<std::string> sdl_audio_threads() {
   return names;
 }
 
+// Starts the output and returns SDL's audio threads once its device plays.
+std::set<std::string> start_playing(ToneOutput& output) {
+  output.start();
+  EXPECT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
+  return sdl_audio_threads();
+}
+
+// The pipe fills and the device's writes block, well past the stall bound however slow the
+// machine.
+void stall_past_the_bound(StallingReader& reader) {
+  reader.pause();
+  std::this_thread::sleep_for(3500ms);
+}
+
 // A device that has not called back for two seconds is given up when the next run comes,
 // and the run gets a device of its own; one that merely paused for less is kept. The one
 // given up is closed, down to its SDL thread, once that thread gets through its write,
@@ -361,9 +375,7 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDeviceAndTheOldOneClosesOnce
   std::signal(SIGPIPE, SIG_IGN);
   StallingReader reader(path_);
   ToneOutput output(clock_, 5s);
-  output.start();
-  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
-  const std::set<std::string> first = sdl_audio_threads();
+  const std::set<std::string> first = start_playing(output);
 
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   reader.pause();
@@ -374,8 +386,7 @@ TEST_F(DiskOutput, ARunAfterTheDeviceStalledGetsANewDeviceAndTheOldOneClosesOnce
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(sdl_audio_threads(), first) << "kept through a short stall";
 
-  reader.pause();
-  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
+  stall_past_the_bound(reader);
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   EXPECT_TRUE(wait_for([&] { return sdl_audio_threads().size() > first.size(); }))
       << "a new device for the run after a long stall";
@@ -396,10 +407,8 @@ TEST_F(DiskOutput, AStallThatGoesOnTakesADeviceMoreNotOneForEveryRun) {
   std::signal(SIGPIPE, SIG_IGN);
   StallingReader reader(path_);
   ToneOutput output(clock_, 5s);
-  output.start();
-  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
-  reader.pause();
-  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
+  start_playing(output);
+  stall_past_the_bound(reader);
   tell_note(output, clock_.now() + kCyclesPerToneTick, 1129, 50);
   ASSERT_TRUE(wait_for([&] { return sdl_audio_threads().size() == 2; }))
       << "the first stall's run has a device of its own";
@@ -427,11 +436,8 @@ TEST_F(DiskOutput, TheEndLeavesADeviceGivenUpThatIsStillStuck) {
   std::signal(SIGPIPE, SIG_IGN);
   StallingReader reader(path_);
   ToneOutput output(clock_, 5s);
-  output.start();
-  ASSERT_TRUE(wait_for([&] { return output.device_playing() && !sdl_audio_threads().empty(); }));
-  const std::set<std::string> first = sdl_audio_threads();
-  reader.pause();
-  std::this_thread::sleep_for(3500ms);  // well past the bound, however slow the machine
+  const std::set<std::string> first = start_playing(output);
+  stall_past_the_bound(reader);
   // The next device writes to a file of its own, so that only the first is stuck.
   const std::filesystem::path next_path = path_.string() + ".next";
   setenv("SDL_DISKAUDIOFILE", next_path.c_str(), 1);
