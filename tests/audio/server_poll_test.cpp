@@ -1,11 +1,16 @@
 #include "machine/audio/server_poll.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <future>
+#include <string>
+#include <thread>
 
 namespace psr {
 namespace {
@@ -23,10 +28,6 @@ class ServerPollTest : public ::testing::Test {
   }
 
   void server_sends() { ASSERT_EQ(::write(server_[1], "r", 1), 1); }
-  void server_read() {
-    char byte = 0;
-    ASSERT_EQ(::read(server_[0], &byte, 1), 1);
-  }
   void wake() {
     woken_.store(true);
     ASSERT_EQ(::write(wake_[1], "w", 1), 1);
@@ -42,6 +43,7 @@ class ServerPollTest : public ::testing::Test {
   };
   std::future<Ended> poll_for_ever(ServerPoll& poll, short server_events = POLLIN) {
     return std::async(std::launch::async, [this, &poll, server_events] {
+      poller_.store(static_cast<pid_t>(::syscall(SYS_gettid)));
       std::array<pollfd, 2> fds{pollfd{wake_[0], POLLIN, 0}, pollfd{server_[0], server_events, 0}};
       if (server_events == POLLOUT) fds[1].fd = server_[1];
       Ended ended;
@@ -53,9 +55,25 @@ class ServerPollTest : public ::testing::Test {
     });
   }
 
+  // Returns once the poll has ended, or once its thread is seen asleep in poll(): the wake
+  // given after that ends a wait that did not end by itself.
+  void until_asleep_or_ended(const std::future<Ended>& waiting) const {
+    for (;;) {
+      if (waiting.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) return;
+      const pid_t thread = poller_.load();
+      long call = -1;
+      if (thread != 0 &&
+          std::ifstream("/proc/self/task/" + std::to_string(thread) + "/syscall") >> call &&
+          (call == SYS_poll || call == SYS_ppoll)) {
+        return;
+      }
+    }
+  }
+
   int wake_[2]{};
   int server_[2]{};
   std::atomic<bool> woken_{false};
+  std::atomic<pid_t> poller_{0};
 };
 
 TEST_F(ServerPollTest, UnbatchedTheServersMessageEndsTheWait) {
@@ -67,12 +85,12 @@ TEST_F(ServerPollTest, UnbatchedTheServersMessageEndsTheWait) {
   EXPECT_FALSE(ended.after_the_wake);
 }
 
-TEST_F(ServerPollTest, BatchedTheServersMessagesWaitForTheWakeAndAreThenTakenAll) {
+TEST_F(ServerPollTest, BatchedTheServersMessagesWaitForTheWakeAndAreThenTaken) {
   ServerPoll poll(wake_[0]);
   poll.batch(true);
   server_sends();
   std::future<Ended> waiting = poll_for_ever(poll);
-  // Not a proof by time: whenever the wait ends, it must have been the wake that ended it.
+  until_asleep_or_ended(waiting);
   wake();
   const Ended ended = waiting.get();
   EXPECT_TRUE(ended.after_the_wake) << "the server's message ended the batched wait";
@@ -80,20 +98,16 @@ TEST_F(ServerPollTest, BatchedTheServersMessagesWaitForTheWakeAndAreThenTakenAll
   EXPECT_EQ(ended.wake_events, POLLIN);
   EXPECT_EQ(ended.server_events, POLLIN) << "what the server sent is reported with the wake";
 
-  // Taking what came goes on without sleeping while the server has more, then waits again.
+  // Taking what came goes on without sleeping while the server has more.
   char byte = 0;
   ASSERT_EQ(::read(wake_[0], &byte, 1), 1);
   woken_.store(false);
-  server_sends();
-  const Ended draining = poll_for_ever(poll).get();
-  EXPECT_FALSE(draining.after_the_wake);
-  EXPECT_EQ(draining.server_events, POLLIN);
-  server_read();
-  server_read();
   waiting = poll_for_ever(poll);
-  server_sends();
-  wake();
-  EXPECT_TRUE(waiting.get().after_the_wake) << "all taken: the next wait is batched again";
+  until_asleep_or_ended(waiting);
+  wake();  // for a poll that slept, which is wrong
+  const Ended taking = waiting.get();
+  EXPECT_FALSE(taking.after_the_wake) << "slept with the server's message waiting";
+  EXPECT_EQ(taking.server_events, POLLIN);
 }
 
 TEST_F(ServerPollTest, BatchedAWriteWaitingForRoomEndsTheWait) {

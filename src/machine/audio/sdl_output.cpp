@@ -152,8 +152,8 @@ void run_sdl_output(OutputShared& shared) {
       device.reset();
       link.closed();
     }
-    // After the run's own device is seen to, which these closes would hold back.
-    // A stall that ended lets the next run have a device at once.
+    // Closed after the run's own device is seen to, which the closes would hold back; a
+    // stall that ended lets the next run have a device at once.
     if (std::erase_if(given_up, [](const auto& old) { return old->came_back(); }) > 0 && !device &&
         link.state() == ServerLink::State::Down) {
       link.closed();
