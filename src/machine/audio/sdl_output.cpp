@@ -160,7 +160,7 @@ void run_sdl_output(OutputShared& shared) {
     }
   }
   // The program is ending and waits for nothing more than the pause: the close, which can
-  // take as long as a buffer, runs after, and the process's end may cut it short.
+  // take some 40 to 60 ms, runs after, and the process's end may cut it short.
   if (device) device->pause();
   shared.end();
   device.reset();
