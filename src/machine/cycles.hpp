@@ -4,6 +4,7 @@
 // cycles, so all timing arithmetic stays in integers.
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace psr {
 
@@ -18,5 +19,26 @@ inline constexpr Cycles kCyclesPerToneTick = 2'048;
 inline constexpr std::uint32_t kTimerTicksPerDay = 0x1800B0;
 
 inline constexpr Cycles kForever = std::numeric_limits<Cycles>::max();
+
+inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// Nanoseconds as timer cycles, exactly (whole seconds and the rest apart, so nothing
+// overflows or drifts); 0 for times before the start.
+constexpr Cycles cycles_from_ns(std::int64_t ns) {
+  if (ns <= 0) return 0;
+  const auto seconds = static_cast<Cycles>(ns / kNsPerSecond);
+  const auto rest_ns = static_cast<Cycles>(ns % kNsPerSecond);
+  return seconds * kCyclesPerSecond + rest_ns * kCyclesPerSecond / kNsPerSecond;
+}
+
+// The first nanosecond at which cycles_from_ns() reaches `cycles`; nothing when that lies
+// beyond any clock (kForever).
+constexpr std::optional<std::int64_t> ns_from_cycles(Cycles cycles) {
+  const Cycles seconds = cycles / kCyclesPerSecond;
+  const Cycles rest = cycles % kCyclesPerSecond;
+  if (seconds > Cycles{INT64_MAX / kNsPerSecond - 1}) return std::nullopt;
+  const Cycles rest_ns = (rest * kNsPerSecond + kCyclesPerSecond - 1) / kCyclesPerSecond;
+  return static_cast<std::int64_t>(seconds * kNsPerSecond + rest_ns);
+}
 
 }  // namespace psr

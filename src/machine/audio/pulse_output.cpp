@@ -11,8 +11,6 @@
 namespace psr {
 namespace {
 
-using posix::cycles_from_ns;
-
 // What is asked of the server's buffer. Both servers run their sink for this stream at
 // (target - 2 x request) / 2 = 10 ms ahead of the speaker, so that a new tune is heard
 // that soon after it is written (with a smaller target PulseAudio ran it at half a

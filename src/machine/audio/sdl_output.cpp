@@ -15,7 +15,6 @@
 namespace psr {
 namespace {
 
-using posix::cycles_from_ns;
 using posix::kNsPerMs;
 
 // 20 ms buffers. SDL's disk and dummy drivers pace themselves in whole milliseconds per
@@ -34,7 +33,7 @@ constexpr Cycles kLongestLag = 2 * kCyclesPerSecond;
 constexpr std::int64_t kDrawWaitNs = 100 * kNsPerMs;
 
 std::int64_t ns_at(Cycles at) {
-  return posix::ns_from_cycles(at).value_or(INT64_MAX);
+  return ns_from_cycles(at).value_or(INT64_MAX);
 }
 
 // What the device's callback draws with: the device thread's while no device plays, the

@@ -75,8 +75,8 @@ void ToneOutput::stop() {
   const Cycles heard_at = sound_ends + shared_->heard_after.load(std::memory_order_acquire);
   const Cycles now = clock_.now();
   if (shared_->playing.load(std::memory_order_acquire) && heard_at > now) {
-    const std::int64_t wait_ns = std::min(
-        posix::ns_from_cycles(heard_at - now).value_or(kLongestPlayOutNs), kLongestPlayOutNs);
+    const std::int64_t wait_ns =
+        std::min(ns_from_cycles(heard_at - now).value_or(kLongestPlayOutNs), kLongestPlayOutNs);
     std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
   }
   timeline_.withdraw_from(0);

@@ -3,24 +3,15 @@
 // from a start instant, and the local time of day since midnight. Any thread, an audio
 // callback included (no lock, no allocation).
 #include <cstdint>
-#include <optional>
 
 #include "machine/cycles.hpp"
 
 namespace psr::posix {
 
-inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 inline constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t monotonic_ns();
-
-// Nanoseconds as timer cycles, exactly (whole seconds and the rest apart, so nothing
-// overflows or drifts); 0 for times before the start.
-Cycles cycles_from_ns(std::int64_t ns);
-// The first nanosecond at which cycles_from_ns() reaches `cycles`; nothing when that lies
-// beyond any clock (kForever).
-std::optional<std::int64_t> ns_from_cycles(Cycles cycles);
 
 // The local time of day (time zone and daylight saving as the system gives them), in
 // cycles since local midnight.

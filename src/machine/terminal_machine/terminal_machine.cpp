@@ -110,7 +110,7 @@ bool TerminalMachine::apply(const TerminalConversation::Reply& reply) {
   if (!conversation_.kitty_pushed()) posix::set_give_back_kitty_pushed(false);
   for (const TerminalConversation::TypedKey& typed : reply.keys) {
     KeyEvent key = typed.key;
-    key.pressed_at = posix::cycles_from_ns(typed.first_byte_ns);
+    key.pressed_at = cycles_from_ns(typed.first_byte_ns);
     deliver(key);
   }
   return !reply.keys.empty();
@@ -186,7 +186,7 @@ void TerminalMachine::prepare_to_wait() {
 bool TerminalMachine::deciding_key_pressed_before(Cycles instant) const {
   // A key pressed before the instant is handed over before the wait returns for it:
   // bytes still undecided then (a lone Esc) are given their timeout, once.
-  const std::optional<std::int64_t> instant_ns = posix::ns_from_cycles(instant);
+  const std::optional<std::int64_t> instant_ns = ns_from_cycles(instant);
   const std::optional<std::int64_t> undecided_ns = conversation_.undecided_since_ns();
   return instant_ns && undecided_ns && *undecided_ns < *instant_ns &&
          clock_.ns() < *instant_ns + KeyDecoder::kEscTimeoutNs;
@@ -197,7 +197,7 @@ void TerminalMachine::sleep_for_input(Cycles wake_at) {
   // What is due first: a lone Esc decided, an answer overdue given up.
   if (apply(conversation_.advance(now_ns))) return;
   std::optional<std::int64_t> timeout_ns;
-  if (const std::optional<std::int64_t> wake_ns = posix::ns_from_cycles(wake_at)) {
+  if (const std::optional<std::int64_t> wake_ns = ns_from_cycles(wake_at)) {
     timeout_ns = std::max<std::int64_t>(*wake_ns - now_ns, 0);
   }
   if (const std::optional<std::int64_t> due_ns = conversation_.next_deadline_ns()) {

@@ -7,17 +7,14 @@ namespace {
 
 // What the timeline keeps of the past: more than the writer can write again.
 constexpr Cycles kHistory = 3 * kCyclesPerSecond;
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 std::int64_t ns_of(Cycles at) {
-  return static_cast<std::int64_t>(at / kCyclesPerSecond) * kNsPerSecond +
-         static_cast<std::int64_t>(at % kCyclesPerSecond * kNsPerSecond / kCyclesPerSecond);
+  return ns_from_cycles(at).value_or(INT64_MAX);
 }
 
+// The first instant at which ns_of() reaches `ns`.
 Cycles cycles_of_ns(std::int64_t ns) {
-  const auto whole = static_cast<Cycles>(ns / kNsPerSecond);
-  const auto part = static_cast<Cycles>(ns % kNsPerSecond);
-  return whole * kCyclesPerSecond + (part * kCyclesPerSecond + kNsPerSecond - 1) / kNsPerSecond;
+  return ns > 0 ? cycles_from_ns(ns - 1) + 1 : 0;
 }
 
 }  // namespace

@@ -327,11 +327,11 @@ bool WindowMachine::next_event(SDL_Event& event, int timeout_ms) {
 
 WindowMachine::Outcome WindowMachine::take_events(Cycles wake_at, std::vector<KeyEvent>& keys) {
   const std::int64_t now_ns = clock_.ns();
-  const Cycles blink_at = text_mode::next_blink_change(
-      posix::cycles_from_ns(now_ns), cursor_shown_now(), any_cell_blinks(video()));
+  const Cycles blink_at = text_mode::next_blink_change(cycles_from_ns(now_ns), cursor_shown_now(),
+                                                       any_cell_blinks(video()));
   SDL_Event event;
-  const bool arrived = next_event(
-      event, timeout_ms_until(now_ns, posix::ns_from_cycles(std::min(wake_at, blink_at))));
+  const bool arrived =
+      next_event(event, timeout_ms_until(now_ns, ns_from_cycles(std::min(wake_at, blink_at))));
   if (arrived) {
     do {
       if (handle(event, keys) == Outcome::Closed) return Outcome::Closed;
